@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/app_config.h"
+#include "app/app_state.h"
+#include "app/timings.h"
+#include "platform/platform.h"
+
+#include <boost/asio/any_io_executor.hpp>
+
+#include <filesystem>
+#include <memory>
+
+namespace voxlet::app {
+
+// The application handle: the platform facilities, the runtime's executors, the timing table, the
+// service addresses and, once the setup step has run, the shared state.
+class App {
+public:
+    App(platform::Platform platform, boost::asio::any_io_executor executor,
+        boost::asio::any_io_executor blocking_executor, Timings timings,
+        ServiceAddresses addresses);
+
+    platform::Platform& platform() { return m_platform; }
+    platform::Shell& shell() { return m_platform.shell; }
+    boost::asio::any_io_executor executor() const { return m_executor; }
+    boost::asio::any_io_executor blocking_executor() const { return m_blocking_executor; }
+    const Timings& timings() const { return m_timings; }
+    const ServiceAddresses& addresses() const { return m_addresses; }
+
+    // Registers the state once; a second registration is dropped.
+    void register_state(std::unique_ptr<AppState> state);
+    [[nodiscard]] bool has_state() const { return m_state != nullptr; }
+    // Only valid after the setup step registered the state.
+    AppState& state() { return *m_state; }
+
+    // The folder of the settings file, fixed by the setup step.
+    void set_settings_path(std::filesystem::path path) { m_settings_path = std::move(path); }
+    const std::filesystem::path& settings_path() const { return m_settings_path; }
+
+private:
+    platform::Platform m_platform;
+    boost::asio::any_io_executor m_executor;
+    boost::asio::any_io_executor m_blocking_executor;
+    Timings m_timings;
+    ServiceAddresses m_addresses;
+    std::unique_ptr<AppState> m_state;
+    std::filesystem::path m_settings_path;
+};
+
+} // namespace voxlet::app

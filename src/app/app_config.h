@@ -1,0 +1,102 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace voxlet::app {
+
+// The fixed description of the program: identity, windows and the pages' content security policy.
+// It is compiled in; nothing of it is read from disk.
+inline constexpr std::string_view identifier = "com.voxlet.desktop";
+inline constexpr std::string_view product_name = "Voxlet";
+inline constexpr std::string_view version = "0.1.3";
+inline constexpr std::string_view description = "Voxlet desktop dictation private preview";
+inline constexpr std::string_view release_channel = "preview";
+
+inline constexpr std::string_view main_window = "main";
+inline constexpr std::string_view overlay_window = "overlay";
+
+struct Rgba {
+    std::uint8_t r, g, b, a;
+};
+
+struct WindowSize {
+    int width;
+    int height;
+};
+
+struct WindowConfig {
+    std::string_view label;
+    std::string_view page;
+    std::string_view title;
+    WindowSize size;
+    WindowSize min_size; // {0, 0}: none
+    bool centered;
+    bool resizable;
+    bool decorations;
+    bool visible;
+    bool focused;
+    bool focusable;
+    bool always_on_top;
+    bool skip_taskbar;
+    bool shadow;
+    Rgba background;
+};
+
+// Created at start-up in this order.
+inline constexpr std::array<WindowConfig, 2> windows{{
+    {main_window,
+     "index.html",
+     "Voxlet",
+     {880, 740},
+     {600, 620},
+     true,
+     true,
+     true,
+     true,
+     true,
+     true,
+     false,
+     false,
+     true,
+     {246, 247, 251, 255}},
+    {overlay_window,
+     "index.html?overlay=1",
+     "Voxlet recording",
+     {360, 76},
+     {0, 0},
+     false,
+     false,
+     false,
+     false,
+     false,
+     false,
+     true,
+     true,
+     true,
+     {16, 29, 53, 255}},
+}};
+
+// The overlay's sizes in logical pixels: the bar, and the bar with a result waiting to be copied.
+inline constexpr WindowSize overlay_compact{360, 76};
+inline constexpr WindowSize overlay_expanded{360, 256};
+inline constexpr int overlay_margin = 32;
+
+// The pages' content security policy. `connect_sources` is the shell's own origin(s) for its
+// command channel; `script_hashes` are the SHA-256 sources of scripts the shell injects.
+std::string content_security_policy(std::string_view connect_sources,
+                                    std::string_view script_hashes);
+
+// The service's addresses. The build fixes them; development and tests override them with
+// VOXLET_API_BASE_URL, VOXLET_SITE_URL and VOXLET_EXTRA_CA_FILE.
+struct ServiceAddresses {
+    std::string api_base_url;  // an HTTPS origin without a trailing slash
+    std::string site_url;      // the web site's origin, without a trailing slash
+    std::string extra_ca_file; // empty: only the built-in roots are trusted
+};
+
+ServiceAddresses service_addresses_from_environment();
+
+} // namespace voxlet::app

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "auth/auth_session.h"
+#include "base/async_mutex.h"
+#include "base/guarded.h"
+#include "dictation/active_dictation.h"
+#include "settings/settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace voxlet::app {
+
+// The one shared state container. Each member has one writer and its own lock (or is atomic);
+// locks are held only for copies and swaps. Where two are held together the order is: active
+// dictation, then current snapshot, then last result. The settings lock is never held together
+// with another.
+struct AppState {
+    AppState(boost::asio::any_io_executor executor, settings::Settings loaded);
+
+    // The session lock suspends the waiting task and may be held across a whole token refresh.
+    AsyncMutex session_lock;
+    std::optional<auth::AuthSession> session; // guarded by session_lock
+
+    // The settings lock is also held across the settings file write.
+    Guarded<settings::Settings> settings;
+    Guarded<std::optional<std::string>> pending_dictation_id;
+    Guarded<std::optional<std::string>> account_error;
+    Guarded<std::string> microphone_state{"unknown"};
+    Guarded<std::shared_ptr<dictation::ActiveDictation>> active_dictation;
+    Guarded<std::optional<nlohmann::json>> quota_snapshot;
+    Guarded<nlohmann::json> current_snapshot{nlohmann::json{{"phase", "idle"}}};
+    Guarded<nlohmann::json> shortcut_state{
+        nlohmann::json{{"available", false}, {"description", "Setting up\u2026"}}};
+    Guarded<std::optional<nlohmann::json>> last_result;
+    std::atomic<std::uint64_t> snapshot_sequence{0};
+    Guarded<std::optional<nlohmann::json>> last_published_permissions;
+
+    std::atomic<bool> connecting{false};
+    std::atomic<bool> shortcut_key_down{false};
+    std::atomic<bool> shortcut_capture_active{false};
+    std::atomic<bool> permission_check_running{false};
+    std::atomic<std::uint64_t> usage_events_in_flight{0};
+};
+
+} // namespace voxlet::app

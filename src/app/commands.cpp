@@ -1,0 +1,168 @@
+#include "app/app.h"
+#include "app/command_dispatcher.h"
+#include "app/lifecycle.h"
+#include "app/manual_result.h"
+#include "app/state_view.h"
+#include "auth/account_state.h"
+#include "auth/sign_in.h"
+#include "dictation/snapshot.h"
+#include "dictation/start_dictation.h"
+#include "permissions/permissions.h"
+#include "settings/save_settings.h"
+#include "shortcuts/shortcut_handling.h"
+#include "telemetry/usage_events.h"
+
+namespace voxlet::app {
+
+namespace {
+
+using nlohmann::json;
+
+Result<json> done(const Status& status) {
+    if (!status) {
+        return status.error();
+    }
+    return json(nullptr);
+}
+
+Result<json> open_page(App& app, const json& args) {
+    const auto page = args["page"].get<std::string>();
+    const std::string& site = app.addresses().site_url;
+    Status opened;
+    if (page == "plans") {
+        opened = app.platform().opener.open(site + "/pricing");
+    } else if (page == "privacy") {
+        opened = app.platform().opener.open(site + "/privacy");
+    } else if (page == "connections") {
+        opened = app.platform().opener.open(site + "/app/desktop/connections");
+    } else if (page == "microphone") {
+        opened = app.platform().opener.open_microphone_settings();
+    } else {
+        return fail("Open your system settings and allow microphone access for Voxlet.");
+    }
+    if (!opened) {
+        return fail("Could not open the requested page.");
+    }
+    return json(nullptr);
+}
+
+Result<json> clear_result(App& app, const json&) {
+    auto& state = app.state();
+    if (state.active_dictation.get()) {
+        return fail("Finish or cancel your dictation before clearing the result.");
+    }
+    state.last_result.set(std::nullopt);
+    dictation::publish_snapshot(app, json{{"phase", "idle"}});
+    return json(nullptr);
+}
+
+Result<json> dismiss_overlay_result(App& app, const json& args) {
+    const auto result_id = args["resultId"].get<std::string>();
+    auto& state = app.state();
+    // Holding the active-dictation lock keeps a new dictation from starting while we settle.
+    return state.active_dictation.with([&](auto&) -> Result<json> {
+        const auto current = state.current_snapshot.get();
+        const auto id = current.find("id");
+        if (dictation::manual_copy_pending(current) && id != current.end() && id->is_string() &&
+            id->template get<std::string>() == result_id) {
+            const auto settled = settle_manual_result(app, current, ManualClose::Closed);
+            if (settled.done) {
+                finish_manual_result(app, settled.sequence);
+            }
+            return json(nullptr);
+        }
+        return fail("This result is no longer waiting to be copied.");
+    });
+}
+
+Result<json> start_login(App& app, const json&) {
+    auto& state = app.state();
+    if (state.connecting.exchange(true)) {
+        return fail("Finish signing in in your browser first.");
+    }
+    auth::publish_account_state(app, std::nullopt);
+    auth::start_sign_in_task(app);
+    return json(nullptr);
+}
+
+Result<json> report_setup_event(App& app, const json& args) {
+    const auto event = args["event"].get<std::string>();
+    if (event != "setup_viewed" && event != "setup_completed") {
+        return fail("Unsupported setup event.");
+    }
+    telemetry::send_usage_event(app, event, json::object());
+    return json(nullptr);
+}
+
+Result<json> request_insertion_permission(App& app, const json&) {
+    if (app.state().active_dictation.get()) {
+        return fail("Finish your dictation before changing permissions.");
+    }
+    telemetry::send_usage_event(app, "permission_requested", {{"permission", "insertion"}});
+    return permissions::publish_permissions(app);
+}
+
+Result<json> save_settings_command(App& app, const json& args) {
+    auto decoded = settings::decode_settings(args["settings"]);
+    if (!decoded) {
+        return fail("The argument settings of the command save_settings is not valid: " +
+                    decoded.error().text());
+    }
+    auto saved = settings::save_settings(app, std::move(*decoded));
+    if (!saved) {
+        return saved.error();
+    }
+    return json(settings::encode_settings(*saved));
+}
+
+boost::asio::awaitable<Result<json>> get_state(App& app, json) {
+    co_return co_await state_view(app);
+}
+
+} // namespace
+
+std::vector<Command> application_commands() {
+    using enum ArgType;
+    return {
+        {"get_state", {}, AsyncHandler(get_state)},
+        {"save_settings", {{"settings", Object}}, SyncHandler(save_settings_command)},
+        {"open_settings", {}, SyncHandler([](App& app, const json&) {
+             return done(show_settings(app));
+         })},
+        {"open_page", {{"page", Text}}, SyncHandler(open_page)},
+        {"quit_app", {}, SyncHandler([](App& app, const json&) -> Result<json> {
+             request_exit(app);
+             return json(nullptr);
+         })},
+        {"start_dictation", {}, SyncHandler([](App& app, const json&) {
+             return done(dictation::start_dictation(app));
+         })},
+        {"stop_dictation", {}, SyncHandler([](App& app, const json&) -> Result<json> {
+             dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+             return json(nullptr);
+         })},
+        {"cancel_dictation", {}, SyncHandler([](App& app, const json&) -> Result<json> {
+             dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+             return json(nullptr);
+         })},
+        {"dismiss_overlay_result", {{"resultId", Text}}, SyncHandler(dismiss_overlay_result)},
+        {"clear_result", {}, SyncHandler(clear_result)},
+        {"start_login", {}, SyncHandler(start_login)},
+        {"get_permissions", {}, SyncHandler([](App& app, const json&) -> Result<json> {
+             return permissions::publish_permissions(app);
+         })},
+        {"request_insertion_permission", {}, SyncHandler(request_insertion_permission)},
+        {"request_shortcut_permission", {}, SyncHandler([](App& app, const json&) {
+             return done(shortcuts::apply_shortcut(app));
+         })},
+        {"set_shortcut_capture",
+         {{"active", Boolean}},
+         SyncHandler([](App& app, const json& args) -> Result<json> {
+             app.state().shortcut_capture_active.store(args["active"].get<bool>());
+             return json(nullptr);
+         })},
+        {"report_setup_event", {{"event", Text}}, SyncHandler(report_setup_event)},
+    };
+}
+
+} // namespace voxlet::app

@@ -1,0 +1,19 @@
+#include "app/runtime.h"
+
+namespace voxlet::app {
+
+Runtime::Runtime(std::size_t workers, std::size_t blocking_workers)
+    : m_workers(workers), m_blocking(blocking_workers) {}
+
+Runtime::~Runtime() {
+    shutdown();
+}
+
+void Runtime::shutdown() {
+    m_workers.stop();
+    m_blocking.stop();
+    m_workers.join();
+    m_blocking.join();
+}
+
+} // namespace voxlet::app

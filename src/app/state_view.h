@@ -1,0 +1,14 @@
+#pragma once
+
+#include <boost/asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+namespace voxlet::app {
+
+class App;
+
+// The whole state for the page's first load and resynchronisation. Each member is read under its
+// own lock; the view is not an atomic picture of all of them.
+boost::asio::awaitable<nlohmann::json> state_view(App& app);
+
+} // namespace voxlet::app

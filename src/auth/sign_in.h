@@ -1,0 +1,17 @@
+#pragma once
+
+namespace voxlet::app {
+class App;
+}
+
+namespace voxlet::auth {
+
+// Starts the browser sign-in on the runtime without waiting for it. The `connecting` flag is
+// already set; the task clears it when it ends.
+void start_sign_in_task(app::App& app);
+
+// Restores the stored sign-in at start-up and then refreshes the account periodically. Started
+// once, never awaited.
+void start_restore_sign_in(app::App& app);
+
+} // namespace voxlet::auth

@@ -1,0 +1,79 @@
+#include "app/app.h"
+#include "app/events.h"
+#include "app/overlay.h"
+#include "dictation/snapshot.h"
+
+namespace voxlet::dictation {
+
+namespace {
+
+// Sizes, places and shows the overlay for a snapshot, or hides it. Runs on the user-interface
+// thread; failures of window operations are ignored.
+void update_windows(app::App& app, const nlohmann::json& snapshot) {
+    auto& shell = app.shell();
+    if (shell.has_window(app::main_window)) {
+        (void)shell.set_title(app::main_window, window_title_for(snapshot));
+    }
+    if (!shell.has_window(app::overlay_window)) {
+        return;
+    }
+    if (!overlay_shows(snapshot)) {
+        (void)shell.hide(app::overlay_window);
+        return;
+    }
+    const bool expanded = manual_copy_pending(snapshot);
+    const auto size = expanded ? app::overlay_expanded : app::overlay_compact;
+    (void)shell.set_inner_size(app::overlay_window, size.width, size.height);
+
+    const bool connecting = snapshot.value("phase", std::string()) == "connecting";
+    auto monitor = connecting ? std::nullopt : shell.current_monitor(app::overlay_window);
+    if (!monitor) {
+        monitor = shell.monitor_under_pointer();
+    }
+    if (!monitor) {
+        monitor = shell.current_monitor(app::overlay_window);
+    }
+    if (monitor) {
+        const auto place = app::overlay_placement(*monitor, expanded);
+        (void)shell.set_position(app::overlay_window, place.x, place.y);
+    }
+    (void)shell.show(app::overlay_window);
+    (void)shell.set_click_through(app::overlay_window, false);
+}
+
+} // namespace
+
+void publish_snapshot(app::App& app, const nlohmann::json& snapshot) {
+    auto& state = app.state();
+    // Sequence, store and event are taken together so the windows receive snapshots in the order
+    // they were stored, and a delayed action can tell whether anything newer exists.
+    const std::uint64_t sequence = state.current_snapshot.with([&](nlohmann::json& current) {
+        const std::uint64_t next = state.snapshot_sequence.fetch_add(1) + 1;
+        current = snapshot;
+        if (snapshot.value("phase", std::string()) == "success") {
+            state.last_result.set(snapshot);
+        }
+        (void)app.shell().emit(app::events::dictation_state, snapshot);
+        return next;
+    });
+    app.shell().post_to_ui([&app, snapshot] { update_windows(app, snapshot); });
+
+    const auto phase = snapshot.value("phase", std::string());
+    if (phase == "error" || (phase == "success" && !manual_copy_pending(snapshot))) {
+        app::schedule_overlay_hide(app, sequence);
+    }
+}
+
+void stop_active_dictation(app::App& app, StopKind kind) {
+    app.state().active_dictation.with([&](auto& active) {
+        if (!active) {
+            return;
+        }
+        active->stop->store(true);
+        if (kind == StopKind::Cancel) {
+            active->cancelled.store(true);
+        }
+    });
+}
+
+} // namespace voxlet::dictation

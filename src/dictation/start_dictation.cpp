@@ -1,0 +1,53 @@
+#include "dictation/start_dictation.h"
+
+#include "app/app.h"
+#include "base/uuid.h"
+#include "dictation/snapshot.h"
+
+namespace voxlet::dictation {
+
+Status start_dictation(app::App& app) {
+    auto& state = app.state();
+    if (state.permission_check_running.load()) {
+        return fail("Finish microphone setup before starting a dictation.");
+    }
+    // The active-dictation lock spans the checks and the store, so racing starts make one
+    // dictation.
+    auto started = state.active_dictation.with(
+        [&](std::shared_ptr<ActiveDictation>& active) -> Result<std::shared_ptr<ActiveDictation>> {
+            if (active) {
+                return std::shared_ptr<ActiveDictation>();
+            }
+            if (manual_copy_pending(state.current_snapshot.get())) {
+                return fail("Copy or close the current result before starting another dictation.");
+            }
+            if (state.pending_dictation_id.get()) {
+                return fail(
+                    "Recover or discard the pending result before starting another recording.");
+            }
+            active = std::make_shared<ActiveDictation>();
+            active->request_id = make_uuid_v4();
+            active->started_at = std::chrono::steady_clock::now();
+            return active;
+        });
+    if (!started) {
+        return started.error();
+    }
+    if (!*started) {
+        return {};
+    }
+    SessionStart start{
+        .active = *started, .target_window = std::nullopt, .main_window_focused = false};
+    const auto output = state.settings.get().output;
+    if (output == "insert" || output == "both") {
+        start.target_window = app.platform().keyboard.focused_window();
+    }
+    const auto focused = app.shell().is_focused(app::main_window);
+    start.main_window_focused = focused && *focused;
+
+    publish_snapshot(app, {{"phase", "connecting"}, {"request_id", start.active->request_id}});
+    start_session(app, std::move(start));
+    return {};
+}
+
+} // namespace voxlet::dictation

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "platform/audio.h"
+
+#include <mutex>
+
+namespace voxlet::platform {
+
+// Devices and streams in memory. A test feeds buffers to the open input stream with feed() and
+// raises stream errors with raise_error(); nothing runs on its own.
+class FakeAudioSystem final : public AudioSystem {
+public:
+    struct InputStream final : AudioStream {
+        explicit InputStream(FakeAudioSystem& owner) : m_owner(owner) {}
+        ~InputStream() override {
+            std::lock_guard lock(m_owner.m_mutex);
+            m_owner.m_on_data = nullptr;
+            m_owner.m_on_error = nullptr;
+            m_owner.m_input_running = false;
+        }
+        Status start() override {
+            std::lock_guard lock(m_owner.m_mutex);
+            if (m_owner.fail_start) {
+                return fail("Could not start the stream.");
+            }
+            m_owner.m_input_running = true;
+            return {};
+        }
+
+    private:
+        FakeAudioSystem& m_owner;
+    };
+
+    struct OutputStream final : AudioStream {
+        Status start() override { return {}; }
+    };
+
+    Result<std::vector<AudioDevice>> input_devices() override {
+        std::lock_guard lock(m_mutex);
+        if (fail_enumeration) {
+            return fail("Could not list the input devices.");
+        }
+        return inputs;
+    }
+    std::optional<AudioDevice> default_input_device() override {
+        std::lock_guard lock(m_mutex);
+        return default_input;
+    }
+    std::optional<AudioDevice> default_output_device() override {
+        std::lock_guard lock(m_mutex);
+        return default_output;
+    }
+    Result<StreamConfig> default_input_config(const AudioDevice&) override {
+        std::lock_guard lock(m_mutex);
+        if (fail_config) {
+            return fail("Could not read the device configuration.");
+        }
+        return input_config;
+    }
+    Result<StreamConfig> default_output_config(const AudioDevice&) override {
+        return StreamConfig{48000, 2, SampleFormat::F32};
+    }
+    Result<std::unique_ptr<AudioStream>> open_input(const AudioDevice& device, const StreamConfig&,
+                                                    AudioDataCallback on_data,
+                                                    AudioErrorCallback on_error) override {
+        std::lock_guard lock(m_mutex);
+        if (fail_open) {
+            return fail("Could not open the stream.");
+        }
+        opened_device = device;
+        m_on_data = std::move(on_data);
+        m_on_error = std::move(on_error);
+        return std::unique_ptr<AudioStream>(std::make_unique<InputStream>(*this));
+    }
+    Result<std::unique_ptr<AudioStream>> open_output(const AudioDevice&, const StreamConfig&,
+                                                     AudioFillCallback,
+                                                     AudioErrorCallback) override {
+        std::lock_guard lock(m_mutex);
+        ++outputs_opened;
+        return std::unique_ptr<AudioStream>(std::make_unique<OutputStream>());
+    }
+
+    // Delivers one buffer to the running input stream; false when none runs.
+    bool feed(SampleFormat format, std::span<const std::byte> bytes) {
+        AudioDataCallback callback;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_input_running) {
+                return false;
+            }
+            callback = m_on_data;
+        }
+        callback(AudioBuffer{format, bytes});
+        return true;
+    }
+    bool raise_error(const std::string& what) {
+        AudioErrorCallback callback;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_on_error) {
+                return false;
+            }
+            callback = m_on_error;
+        }
+        callback(what);
+        return true;
+    }
+    bool input_running() {
+        std::lock_guard lock(m_mutex);
+        return m_input_running;
+    }
+
+    std::vector<AudioDevice> inputs{{"mic-1", "Built-in Microphone"}};
+    std::optional<AudioDevice> default_input = AudioDevice{"mic-1", "Built-in Microphone"};
+    std::optional<AudioDevice> default_output = AudioDevice{"out-1", "Speakers"};
+    StreamConfig input_config{48000, 1, SampleFormat::F32};
+    std::optional<AudioDevice> opened_device;
+    bool fail_enumeration = false;
+    bool fail_config = false;
+    bool fail_open = false;
+    bool fail_start = false;
+    int outputs_opened = 0;
+
+private:
+    std::mutex m_mutex;
+    AudioDataCallback m_on_data;
+    AudioErrorCallback m_on_error;
+    bool m_input_running = false;
+};
+
+} // namespace voxlet::platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/audio.h"
+#include "platform/autostart.h"
+#include "platform/clipboard.h"
+#include "platform/credentials.h"
+#include "platform/global_shortcuts.h"
+#include "platform/keyboard.h"
+#include "platform/opener.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "platform/tray.h"
+
+namespace voxlet::platform {
+
+// The operating-system facilities the core uses. Each reference outlives the application.
+struct Platform {
+    Shell& shell;
+    Tray& tray;
+    Paths& paths;
+    Autostart& autostart;
+    Opener& opener;
+    GlobalShortcuts& shortcuts;
+    CredentialStore& credentials;
+    Clipboard& clipboard;
+    Keyboard& keyboard;
+    AudioSystem& audio;
+};
+
+} // namespace voxlet::platform

@@ -1,0 +1,95 @@
+#include "settings/settings.h"
+
+#include <array>
+#include <string_view>
+#include <variant>
+
+namespace voxlet::settings {
+
+namespace {
+
+using Member = std::variant<std::string Settings::*, bool Settings::*>;
+
+struct Field {
+    std::string_view name;
+    Member member;
+};
+
+const std::array<Field, 9> fields{{
+    {"shortcut", &Settings::shortcut},
+    {"mode", &Settings::mode},
+    {"output", &Settings::output},
+    {"language", &Settings::language},
+    {"sounds", &Settings::sounds},
+    {"autostart", &Settings::autostart},
+    {"microphone", &Settings::microphone},
+    {"ui_language", &Settings::ui_language},
+    {"wayland_shortcut_enabled", &Settings::wayland_shortcut_enabled},
+}};
+
+Status read_field(Settings& settings, const Field& field, const nlohmann::json& value) {
+    return std::visit(
+        [&](auto member) -> Status {
+            using T = std::remove_reference_t<decltype(settings.*member)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                if (!value.is_boolean()) {
+                    return fail("The setting " + std::string(field.name) +
+                                " must be true or false.");
+                }
+                settings.*member = value.get<bool>();
+            } else {
+                if (!value.is_string()) {
+                    return fail("The setting " + std::string(field.name) + " must be text.");
+                }
+                settings.*member = value.get<std::string>();
+            }
+            return {};
+        },
+        field.member);
+}
+
+} // namespace
+
+Result<Settings> decode_settings(const nlohmann::json& value) {
+    Settings settings;
+    if (value.is_array()) {
+        if (value.size() > fields.size()) {
+            return fail("The settings list has more than nine values.");
+        }
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (auto read = read_field(settings, fields[i], value[i]); !read) {
+                return read.error();
+            }
+        }
+        return settings;
+    }
+    if (!value.is_object()) {
+        return fail("The settings must be an object.");
+    }
+    for (const auto& [name, member_value] : value.items()) {
+        const auto* field = std::find_if(fields.begin(), fields.end(),
+                                         [&](const Field& f) { return f.name == name; });
+        if (field == fields.end()) {
+            return fail("The setting " + name + " is not known.");
+        }
+        if (auto read = read_field(settings, *field, member_value); !read) {
+            return read.error();
+        }
+    }
+    return settings;
+}
+
+nlohmann::ordered_json encode_settings(const Settings& settings) {
+    nlohmann::ordered_json out = nlohmann::ordered_json::object();
+    for (const auto& field : fields) {
+        std::visit([&](auto member) { out[std::string(field.name)] = settings.*member; },
+                   field.member);
+    }
+    return out;
+}
+
+std::string settings_file_text(const Settings& settings) {
+    return encode_settings(settings).dump(2);
+}
+
+} // namespace voxlet::settings
