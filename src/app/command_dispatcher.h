@@ -55,6 +55,9 @@ private:
 Status check_arguments(std::string_view command, const std::vector<ArgSpec>& specs,
                        const nlohmann::json& args);
 
+// The commands that belong to the application core itself.
+std::vector<Command> core_commands();
+
 // Every command of the application.
 std::vector<Command> application_commands();
 

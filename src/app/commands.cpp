@@ -121,7 +121,7 @@ boost::asio::awaitable<Result<json>> get_state(App& app, json) {
 
 } // namespace
 
-std::vector<Command> application_commands() {
+std::vector<Command> core_commands() {
     using enum ArgType;
     return {
         {"get_state", {}, AsyncHandler(get_state)},
@@ -163,6 +163,12 @@ std::vector<Command> application_commands() {
          })},
         {"report_setup_event", {{"event", Text}}, SyncHandler(report_setup_event)},
     };
+}
+
+std::vector<Command> application_commands() {
+    std::vector<Command> commands = core_commands();
+    // Each module adds its own commands here.
+    return commands;
 }
 
 } // namespace voxlet::app
