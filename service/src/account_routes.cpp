@@ -16,8 +16,7 @@ constexpr std::size_t max_event_bytes = 16 * 1024;
 ApiResult<std::string> authenticate(ServiceContext& context, const Request& request) {
     auto token = bearer_token(request);
     if (!token) {
-        return ApiError{status::unauthorized, "invalid_token",
-                        "Sign in to connect this computer."};
+        return ApiError{status::unauthorized, "invalid_token", "Sign in to connect this computer."};
     }
     auto account = context.oauth.account_for(*token);
     if (!account) {
@@ -49,8 +48,7 @@ Reply handle_events(ServiceContext& context, const Request& request) {
         return error_reply(body.error());
     }
     if (!(*body)["event"].is_string()) {
-        return error_reply(status::bad_request, "invalid_request",
-                           "The usage event has no name.");
+        return error_reply(status::bad_request, "invalid_request", "The usage event has no name.");
     }
     auto received_at = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());

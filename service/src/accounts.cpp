@@ -23,7 +23,9 @@ std::string next_month_start() {
 
 } // namespace
 
-AccountStore::AccountStore() { m_accounts[local_account] = default_account(); }
+AccountStore::AccountStore() {
+    m_accounts[local_account] = default_account();
+}
 
 Account AccountStore::default_account() {
     return {included_seconds, included_seconds, "free", next_month_start()};

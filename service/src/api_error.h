@@ -22,7 +22,6 @@ struct ApiError {
     throw std::runtime_error(error.description);
 }
 
-template <class T>
-using ApiResult = boost::system::result<T, ApiError>;
+template <class T> using ApiResult = boost::system::result<T, ApiError>;
 
 } // namespace voxlet::service

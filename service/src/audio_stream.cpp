@@ -39,8 +39,8 @@ std::string bytes_of_hex(const std::string& hex) {
 // more than the account has left.
 void settle(ServiceContext& context, Dictation& dictation, const Transcript& transcript) {
     const Switches& switches = context.switches;
-    std::int64_t seconds =
-        static_cast<std::int64_t>((dictation.audio.bytes + bytes_per_second - 1) / bytes_per_second);
+    std::int64_t seconds = static_cast<std::int64_t>(
+        (dictation.audio.bytes + bytes_per_second - 1) / bytes_per_second);
     Account& account = context.accounts.account(dictation.account_id);
     if (switches.result_state) {
         dictation.state = *switches.result_state;
@@ -123,7 +123,8 @@ std::optional<Reply> refuse_stream(ServiceContext& context, const Request& reque
     auto target = parse_target(request.target());
     std::string path = target ? std::string(target->encoded_path()) : std::string();
     if (!path.starts_with(stream_prefix)) {
-        return error_reply(http::status::not_found, "not_found", "There is nothing at this address.");
+        return error_reply(http::status::not_found, "not_found",
+                           "There is nothing at this address.");
     }
     auto account = authenticate(context, request);
     if (!account) {

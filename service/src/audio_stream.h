@@ -14,7 +14,7 @@ std::optional<Reply> refuse_stream(ServiceContext& context, const Request& reque
 
 // Runs one dictation's audio stream after its handshake was accepted by refuse_stream: "ready",
 // audio frames, the finish message and the result, or the misbehaviour the switches ask for.
-asio::awaitable<void> run_audio_stream(ServiceContext& context, TlsStream stream,
-                                       Request request, std::string dictation_id);
+asio::awaitable<void> run_audio_stream(ServiceContext& context, TlsStream stream, Request request,
+                                       std::string dictation_id);
 
 } // namespace voxlet::service

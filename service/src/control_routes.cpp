@@ -1,6 +1,5 @@
-#include "routes.h"
-
 #include "crypto_util.h"
+#include "routes.h"
 
 namespace voxlet::service {
 
@@ -102,8 +101,7 @@ Reply handle_control(ServiceContext& context, const Request& request, const std:
     }
     constexpr std::string_view dictation_prefix = "/control/dictations/";
     if (path.starts_with(dictation_prefix) && method == http::verb::get) {
-        const Dictation* dictation =
-            context.dictations.find(path.substr(dictation_prefix.size()));
+        const Dictation* dictation = context.dictations.find(path.substr(dictation_prefix.size()));
         if (!dictation) {
             return error_reply(status::not_found, "not_found", "There is no such dictation.");
         }

@@ -23,7 +23,9 @@ std::string random_bytes(std::size_t byte_count) {
 
 } // namespace
 
-std::string random_token(std::size_t byte_count) { return base64url(random_bytes(byte_count)); }
+std::string random_token(std::size_t byte_count) {
+    return base64url(random_bytes(byte_count));
+}
 
 std::string random_hex(std::size_t byte_count) {
     static constexpr char digits[] = "0123456789abcdef";
@@ -37,9 +39,11 @@ std::string random_hex(std::size_t byte_count) {
 
 std::string base64url(std::string_view bytes) {
     std::vector<unsigned char> encoded(4 * ((bytes.size() + 2) / 3) + 1);
-    int length = EVP_EncodeBlock(encoded.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                                 static_cast<int>(bytes.size()));
-    std::string text(reinterpret_cast<const char*>(encoded.data()), static_cast<std::size_t>(length));
+    int length =
+        EVP_EncodeBlock(encoded.data(), reinterpret_cast<const unsigned char*>(bytes.data()),
+                        static_cast<int>(bytes.size()));
+    std::string text(reinterpret_cast<const char*>(encoded.data()),
+                     static_cast<std::size_t>(length));
     while (!text.empty() && text.back() == '=') {
         text.pop_back();
     }

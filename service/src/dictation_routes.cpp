@@ -12,7 +12,8 @@ using http::status;
 constexpr std::int64_t longest_dictation = 120;
 
 std::string replace_all(std::string text, std::string_view name, const std::string& value) {
-    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size())) {
+    for (auto at = text.find(name); at != std::string::npos;
+         at = text.find(name, at + value.size())) {
         text.replace(at, name.size(), value);
     }
     return text;

@@ -184,8 +184,8 @@ asio::awaitable<void> serve_connection(ServiceContext& context, asio::ssl::conte
     ConnectionCount count;
     TlsStream stream(std::move(socket), tls);
     stream.next_layer().expires_after(handshake_timeout);
-    auto [handshake_error] = co_await stream.async_handshake(asio::ssl::stream_base::server,
-                                                             as_values);
+    auto [handshake_error] =
+        co_await stream.async_handshake(asio::ssl::stream_base::server, as_values);
     if (handshake_error) {
         co_return;
     }
@@ -238,7 +238,8 @@ asio::awaitable<void> serve_connection(ServiceContext& context, asio::ssl::conte
         if (beast::websocket::is_upgrade(request)) {
             std::string dictation_id;
             if (auto refusal = refuse_stream(context, request, dictation_id)) {
-                log_request(context, request, path, static_cast<unsigned>(refusal->status), nullptr);
+                log_request(context, request, path, static_cast<unsigned>(refusal->status),
+                            nullptr);
                 co_await write_reply(stream, *refusal, version, false);
                 break;
             }

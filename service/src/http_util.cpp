@@ -1,7 +1,7 @@
 #include "http_util.h"
 
-#include <boost/url/parse.hpp>
 #include <boost/url/params_view.hpp>
+#include <boost/url/parse.hpp>
 #include <boost/url/parse_query.hpp>
 
 #include <algorithm>
@@ -71,7 +71,9 @@ Reply redirect_reply(std::string location) {
     return reply;
 }
 
-Reply empty_reply(http::status status) { return {status, "", "", {}}; }
+Reply empty_reply(http::status status) {
+    return {status, "", "", {}};
+}
 
 std::optional<boost::urls::url_view> parse_target(std::string_view target) {
     auto parsed = boost::urls::parse_origin_form(target);
@@ -98,7 +100,8 @@ ApiResult<nlohmann::json> body_object(const Request& request, bool accept_form) 
     const ApiError not_json{http::status::bad_request, "invalid_request",
                             "The request body must be a JSON object."};
     std::string_view content_type = request[http::field::content_type];
-    if (accept_form && starts_with_ignoring_case(content_type, "application/x-www-form-urlencoded")) {
+    if (accept_form &&
+        starts_with_ignoring_case(content_type, "application/x-www-form-urlencoded")) {
         if (!boost::urls::parse_query(request.body())) {
             return ApiError{http::status::bad_request, "invalid_request",
                             "The form in the request could not be read."};
@@ -176,12 +179,23 @@ std::string html_escape(std::string_view text) {
     std::string escaped;
     for (char c : text) {
         switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&#39;"; break;
-        default: escaped += c;
+        case '&':
+            escaped += "&amp;";
+            break;
+        case '<':
+            escaped += "&lt;";
+            break;
+        case '>':
+            escaped += "&gt;";
+            break;
+        case '"':
+            escaped += "&quot;";
+            break;
+        case '\'':
+            escaped += "&#39;";
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;

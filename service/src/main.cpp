@@ -102,7 +102,8 @@ int main(int argc, char** argv) {
     });
 
     std::cout << nlohmann::json{{"base_url", base_url},
-                                {"ca_file", std::filesystem::absolute(files->ca_certificate).string()},
+                                {"ca_file",
+                                 std::filesystem::absolute(files->ca_certificate).string()},
                                 {"control_token", context.control_token}}
                      .dump()
               << std::endl;

@@ -28,8 +28,7 @@ bool is_loopback_redirect(const std::string& uri) {
         return false;
     }
     auto parsed = boost::urls::parse_absolute_uri(uri);
-    if (!parsed || parsed->scheme() != "http" || parsed->has_userinfo() ||
-        parsed->has_fragment()) {
+    if (!parsed || parsed->scheme() != "http" || parsed->has_userinfo() || parsed->has_fragment()) {
         return false;
     }
     std::string host(parsed->encoded_host());
@@ -37,10 +36,9 @@ bool is_loopback_redirect(const std::string& uri) {
 }
 
 bool is_code_challenge(const std::string& challenge) {
-    return challenge.size() == 43 &&
-           std::all_of(challenge.begin(), challenge.end(), [](char c) {
-               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                      (c >= '0' && c <= '9') || c == '-' || c == '_';
+    return challenge.size() == 43 && std::all_of(challenge.begin(), challenge.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                      c == '-' || c == '_';
            });
 }
 
@@ -74,15 +72,15 @@ std::string redirect_with(const std::string& redirect_uri,
 
 Reply approve(ServiceContext& context, const AuthorizationRequest& request) {
     std::string code = context.oauth.issue_code(request, AccountStore::local_account);
-    return redirect_reply(redirect_with(
-        request.redirect_uri,
-        {{"code", code}, {"state", request.state}, {"iss", context.base_url}}));
+    return redirect_reply(
+        redirect_with(request.redirect_uri,
+                      {{"code", code}, {"state", request.state}, {"iss", context.base_url}}));
 }
 
 Reply refuse(ServiceContext& context, const AuthorizationRequest& request, const char* error) {
-    return redirect_reply(redirect_with(
-        request.redirect_uri,
-        {{"error", error}, {"state", request.state}, {"iss", context.base_url}}));
+    return redirect_reply(
+        redirect_with(request.redirect_uri,
+                      {{"error", error}, {"state", request.state}, {"iss", context.base_url}}));
 }
 
 Reply approval_page(const RegisteredClient& client, const std::string& handle) {
@@ -175,7 +173,8 @@ Reply handle_authorize(ServiceContext& context, const boost::urls::url_view& tar
     if (!client || !redirect_uri ||
         std::find(client->redirect_uris.begin(), client->redirect_uris.end(), *redirect_uri) ==
             client->redirect_uris.end()) {
-        return invalid_link_page("This sign-in link is not valid. Start again from the Voxlet app.");
+        return invalid_link_page(
+            "This sign-in link is not valid. Start again from the Voxlet app.");
     }
     AuthorizationRequest request;
     request.client_id = *client_id;

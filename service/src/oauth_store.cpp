@@ -33,7 +33,8 @@ bool valid_code_verifier(const std::string& verifier) {
 }
 
 ApiError expired_sign_in() {
-    return {status::bad_request, "invalid_grant", "Your sign-in has expired. Please sign in again."};
+    return {status::bad_request, "invalid_grant",
+            "Your sign-in has expired. Please sign in again."};
 }
 
 ApiError unknown_client() {
@@ -48,8 +49,8 @@ ApiError wrong_resource() {
 
 } // namespace
 
-ApiResult<const RegisteredClient*> OAuthStore::register_client(
-    std::string name, std::vector<std::string> redirect_uris) {
+ApiResult<const RegisteredClient*>
+OAuthStore::register_client(std::string name, std::vector<std::string> redirect_uris) {
     if (m_clients.size() >= max_clients) {
         return ApiError{status::service_unavailable, "temporarily_unavailable",
                         "Too many computers are registering. Please try again later."};
@@ -113,8 +114,9 @@ ApiResult<IssuedTokens> OAuthStore::exchange_code(const CodeExchange& exchange,
     m_codes.erase(entry);
     const AuthorizationRequest& request = issued.request;
     if (request.client_id != exchange.client_id || request.redirect_uri != exchange.redirect_uri) {
-        return ApiError{status::bad_request, "invalid_grant",
-                        "The sign-in did not match this computer. Please start again from the app."};
+        return ApiError{
+            status::bad_request, "invalid_grant",
+            "The sign-in did not match this computer. Please start again from the app."};
     }
     if (!valid_code_verifier(exchange.code_verifier) ||
         base64url(sha256_bytes(exchange.code_verifier)) != request.code_challenge) {
@@ -131,8 +133,7 @@ ApiResult<IssuedTokens> OAuthStore::exchange_code(const CodeExchange& exchange,
 
 ApiResult<IssuedTokens> OAuthStore::refresh(const std::string& client_id,
                                             const std::string& refresh_token,
-                                            const std::string& resource,
-                                            TokenLifetimes lifetimes) {
+                                            const std::string& resource, TokenLifetimes lifetimes) {
     forget_expired();
     if (!find_client(client_id)) {
         return unknown_client();
@@ -142,8 +143,7 @@ ApiResult<IssuedTokens> OAuthStore::refresh(const std::string& client_id,
         return expired_sign_in();
     }
     auto grant = m_grants.find(entry->second.grant_id);
-    if (grant == m_grants.end() || grant->second.revoked ||
-        grant->second.client_id != client_id) {
+    if (grant == m_grants.end() || grant->second.revoked || grant->second.client_id != client_id) {
         return expired_sign_in();
     }
     if (resource != m_resource) {
@@ -168,8 +168,10 @@ void OAuthStore::revoke(const std::string& token, const std::string& client_id) 
         return;
     }
     grant->second.revoked = true;
-    std::erase_if(m_refresh_tokens, [&](const auto& item) { return item.second.grant_id == grant_id; });
-    std::erase_if(m_access_tokens, [&](const auto& item) { return item.second.grant_id == grant_id; });
+    std::erase_if(m_refresh_tokens,
+                  [&](const auto& item) { return item.second.grant_id == grant_id; });
+    std::erase_if(m_access_tokens,
+                  [&](const auto& item) { return item.second.grant_id == grant_id; });
 }
 
 std::optional<std::string> OAuthStore::account_for(const std::string& access_token) const {
@@ -209,7 +211,8 @@ void OAuthStore::forget_expired() {
     auto now = Clock::now();
     std::erase_if(m_held, [&](const auto& item) { return now >= item.second.expires_at; });
     std::erase_if(m_codes, [&](const auto& item) { return now >= item.second.expires_at; });
-    std::erase_if(m_refresh_tokens, [&](const auto& item) { return now >= item.second.expires_at; });
+    std::erase_if(m_refresh_tokens,
+                  [&](const auto& item) { return now >= item.second.expires_at; });
     std::erase_if(m_access_tokens, [&](const auto& item) { return now >= item.second.expires_at; });
 }
 

@@ -1,9 +1,8 @@
 #include "pocketsphinx_transcriber.h"
 
-#include <pocketsphinx.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <pocketsphinx.h>
 #include <vector>
 
 namespace voxlet::service {

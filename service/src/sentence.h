@@ -18,7 +18,6 @@ struct Sentence {
     throw std::runtime_error(sentence.text);
 }
 
-template <class T>
-using Result = boost::system::result<T, Sentence>;
+template <class T> using Result = boost::system::result<T, Sentence>;
 
 } // namespace voxlet::service

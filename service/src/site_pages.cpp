@@ -47,14 +47,15 @@ std::optional<Reply> site_page(ServiceContext& context, const std::string& path)
                                           "account gets 30 minutes of dictation a month.</p>"));
     }
     if (path == "/privacy") {
-        return html_reply(
-            http::status::ok,
-            page("Privacy", "<p>This local service runs on your computer. Audio is transcribed "
-                            "here, kept in memory only while a dictation runs, and never sent "
-                            "anywhere else.</p>"));
+        return html_reply(http::status::ok,
+                          page("Privacy",
+                               "<p>This local service runs on your computer. Audio is transcribed "
+                               "here, kept in memory only while a dictation runs, and never sent "
+                               "anywhere else.</p>"));
     }
     if (path == "/app/desktop/connections") {
-        return html_reply(http::status::ok, page("Connected computers", connections_content(context)));
+        return html_reply(http::status::ok,
+                          page("Connected computers", connections_content(context)));
     }
     return std::nullopt;
 }

@@ -27,13 +27,11 @@ const char* name_of(StreamMode mode) {
     return "normal";
 }
 
-template <class T>
-nlohmann::json optional_json(const std::optional<T>& value) {
+template <class T> nlohmann::json optional_json(const std::optional<T>& value) {
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
-template <class T>
-std::optional<T> optional_from(const nlohmann::json& json) {
+template <class T> std::optional<T> optional_from(const nlohmann::json& json) {
     if (json.is_null()) {
         return std::nullopt;
     }
@@ -96,8 +94,8 @@ std::optional<std::string> parse_fault(const nlohmann::json& json, HttpFault& fa
         parsed.content_type = merged["content_type"].get<std::string>();
         parsed.body = optional_from<std::string>(merged["body"]);
         if (!merged["json_body_bytes"].is_null()) {
-            parsed.json_body_bytes =
-                static_cast<std::size_t>(non_negative(merged["json_body_bytes"], "json_body_bytes"));
+            parsed.json_body_bytes = static_cast<std::size_t>(
+                non_negative(merged["json_body_bytes"], "json_body_bytes"));
         }
         parsed.stall_body = merged["stall_body"].get<bool>();
         if (parsed.path.empty()) {

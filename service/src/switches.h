@@ -20,12 +20,12 @@ enum class StreamMode {
 
 // A canned misbehaviour of the HTTP endpoints whose method and path match.
 struct HttpFault {
-    std::string method;                 // empty matches every method
-    std::string path;                   // exact, or a prefix when it ends with "*"
-    std::optional<std::int64_t> times;  // how many requests it applies to; none = until cleared
-    std::int64_t delay_ms = 0;          // waits before answering (or before the fault below)
-    bool close = false;                 // closes the connection without any answer
-    std::optional<unsigned> status;     // answers with this status instead of the real reply
+    std::string method;                // empty matches every method
+    std::string path;                  // exact, or a prefix when it ends with "*"
+    std::optional<std::int64_t> times; // how many requests it applies to; none = until cleared
+    std::int64_t delay_ms = 0;         // waits before answering (or before the fault below)
+    bool close = false;                // closes the connection without any answer
+    std::optional<unsigned> status;    // answers with this status instead of the real reply
     std::string content_type = "application/json";
     std::optional<std::string> body;
     std::optional<std::size_t> json_body_bytes; // a valid JSON object of exactly this size

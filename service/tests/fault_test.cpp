@@ -20,8 +20,8 @@ protected:
         client.control(http::verb::post, "/control/switches", switches);
     }
     HttpReply quota(std::chrono::milliseconds timeout = 10s) {
-        return client.send({http::verb::get, "/desktop/quota", std::nullopt,
-                            signed_in.access_token, timeout});
+        return client.send(
+            {http::verb::get, "/desktop/quota", std::nullopt, signed_in.access_token, timeout});
     }
 };
 
@@ -33,7 +33,9 @@ TEST_F(ServiceFaults, StatusAndBodyOverrides) {
         bool json_body;
     };
     const std::vector<Case> cases = {
-        {{{"status", 500}, {"content_type", "text/plain"}, {"body", "Internal error"}}, 500, 14,
+        {{{"status", 500}, {"content_type", "text/plain"}, {"body", "Internal error"}},
+         500,
+         14,
          false},
         {{{"status", 204}}, 204, 0, false},
         {{{"status", 200}, {"json_body_bytes", 128'000}}, 200, 128'000, true},
@@ -98,14 +100,16 @@ TEST_F(ServiceFaults, StreamThatIsNeverReady) {
         {{{"stream_mode", "not_ready"}, {"stream_first_message", R"({"type":"result"})"}},
          true,
          R"({"type":"result"})"},
-        {{{"stream_mode", "not_ready"}, {"stream_first_message_hex", "fffe41"}}, false,
+        {{{"stream_mode", "not_ready"}, {"stream_first_message_hex", "fffe41"}},
+         false,
          "\xff\xfe"
          "A"},
     };
     for (const Case& test : cases) {
         switch_to(test.switches);
         nlohmann::json created =
-            client.post("/desktop/dictations", {{"request_id", "r"}}, signed_in.access_token).json();
+            client.post("/desktop/dictations", {{"request_id", "r"}}, signed_in.access_token)
+                .json();
         auto socket = client.open_stream(created["stream_url"], signed_in.access_token);
         ASSERT_TRUE(socket);
         StreamMessage first = socket->read();
@@ -126,7 +130,8 @@ TEST_F(ServiceFaults, StreamWithoutResultStillCompletesForPolling) {
     for (const char* mode : {"no_result", "close_after_finish"}) {
         switch_to({{"stream_mode", mode}, {"ready_delay_ms", 200}});
         nlohmann::json created =
-            client.post("/desktop/dictations", {{"request_id", "r"}}, signed_in.access_token).json();
+            client.post("/desktop/dictations", {{"request_id", "r"}}, signed_in.access_token)
+                .json();
         auto socket = client.open_stream(created["stream_url"], signed_in.access_token);
         ASSERT_TRUE(socket);
         EXPECT_EQ(socket->read().data, R"({"type":"ready"})");
@@ -201,9 +206,9 @@ TEST_F(ServiceFaults, ControlApiNeedsItsToken) {
         HttpReply reply = client.get("/control/switches", token);
         EXPECT_EQ(reply.status, 401u);
     }
-    HttpReply unknown = client.send({http::verb::post, "/control/switches",
-                                     nlohmann::json{{"no_such_switch", 1}},
-                                     service.control_token()});
+    HttpReply unknown =
+        client.send({http::verb::post, "/control/switches", nlohmann::json{{"no_such_switch", 1}},
+                     service.control_token()});
     EXPECT_EQ(unknown.status, 400u);
 }
 

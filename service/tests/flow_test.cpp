@@ -34,8 +34,8 @@ TEST(ServiceFlow, SignInDictateAndSignOut) {
     EXPECT_EQ(wrong.status, 400u);
     EXPECT_EQ(wrong.json()["error"], "invalid_grant");
     EXPECT_TRUE(wrong.json()["error_description"].is_string());
-    HttpReply spent = client.post("/desktop/oauth/token",
-                                  code_exchange(service, client_id, code, pkce.verifier));
+    HttpReply spent =
+        client.post("/desktop/oauth/token", code_exchange(service, client_id, code, pkce.verifier));
     EXPECT_EQ(spent.json()["error"], "invalid_grant");
 
     authorized = client.get(authorize_target(service, client_id, pkce, "state-2"));
@@ -133,8 +133,8 @@ TEST(ServiceFlow, SignInDictateAndSignOut) {
     EXPECT_EQ(client.control(http::verb::get, "/control/dictations/" + id)["deleted"], true);
 
     // Revoking the refresh token ends the whole sign-in, access token included.
-    HttpReply revoked = client.post("/desktop/oauth/revoke",
-                                    {{"token", refresh_token}, {"client_id", client_id}});
+    HttpReply revoked =
+        client.post("/desktop/oauth/revoke", {{"token", refresh_token}, {"client_id", client_id}});
     EXPECT_EQ(revoked.status, 200u);
     refresh["refresh_token"] = refresh_token;
     EXPECT_EQ(client.post("/desktop/oauth/token", refresh).json()["error"], "invalid_grant");
@@ -170,7 +170,8 @@ TEST(ServiceFlow, ApprovalPageRedirectsWithTheDecision) {
         HttpReply page = client.get(authorize_target(service, client_id, pkce, "st"));
         ASSERT_EQ(page.status, 200u);
         std::smatch handle;
-        ASSERT_TRUE(std::regex_search(page.body, handle, std::regex("name=handle value='([^']+)'")));
+        ASSERT_TRUE(
+            std::regex_search(page.body, handle, std::regex("name=handle value='([^']+)'")));
         HttpCall form{http::verb::post, "/desktop/oauth/authorize"};
         // The browser posts a form; the test client sends the same fields as JSON.
         form.json = nlohmann::json{{"handle", handle[1].str()}, {"decision", decision}};

@@ -25,7 +25,8 @@ TEST(ServiceRobustness, MalformedHttpGetsAClientErrorAndTheServiceLivesOn) {
         {"POST /desktop/oauth/register HTTP/1.1\r\n" + host + "Content-Length: 2000000\r\n\r\n",
          "HTTP/1.1 413 Payload Too Large"},
         {"POST /desktop/oauth/register HTTP/1.1\r\n" + host +
-             "Content-Type: application/json\r\nContent-Length: 5\r\nConnection: close\r\n\r\n{\"a\":",
+             "Content-Type: application/json\r\nContent-Length: 5\r\nConnection: "
+             "close\r\n\r\n{\"a\":",
          "HTTP/1.1 400 Bad Request"},
         {"POST /desktop/oauth/token HTTP/1.1\r\n" + host +
              "Content-Type: application/json\r\nContent-Length: 2\r\nConnection: close\r\n\r\n[]",

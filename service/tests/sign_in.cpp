@@ -48,10 +48,10 @@ Pkce make_pkce() {
 }
 
 std::string register_client(TestClient& client) {
-    HttpReply reply = client.post("/desktop/oauth/register",
-                                  {{"client_name", "Voxlet Desktop · linux"},
-                                   {"redirect_uris", {redirect_uri}},
-                                   {"token_endpoint_auth_method", "none"}});
+    HttpReply reply =
+        client.post("/desktop/oauth/register", {{"client_name", "Voxlet Desktop · linux"},
+                                                {"redirect_uris", {redirect_uri}},
+                                                {"token_endpoint_auth_method", "none"}});
     EXPECT_EQ(reply.status, 201u) << reply.body;
     return reply.json().value("client_id", "");
 }
@@ -85,9 +85,12 @@ std::multimap<std::string, std::string> redirect_params(const HttpReply& reply) 
 
 nlohmann::json code_exchange(const ServiceProcess& service, const std::string& client_id,
                              const std::string& code, const std::string& verifier) {
-    return {{"grant_type", "authorization_code"}, {"client_id", client_id},
-            {"code", code},                      {"redirect_uri", redirect_uri},
-            {"code_verifier", verifier},         {"resource", service.base_url() + "/desktop"}};
+    return {{"grant_type", "authorization_code"},
+            {"client_id", client_id},
+            {"code", code},
+            {"redirect_uri", redirect_uri},
+            {"code_verifier", verifier},
+            {"resource", service.base_url() + "/desktop"}};
 }
 
 SignedIn sign_in(TestClient& client, const ServiceProcess& service) {
@@ -97,11 +100,10 @@ SignedIn sign_in(TestClient& client, const ServiceProcess& service) {
     HttpReply authorized = client.get(authorize_target(service, signed_in.client_id, pkce, "s"));
     EXPECT_EQ(authorized.status, 302u) << authorized.body;
     auto params = redirect_params(authorized);
-    HttpReply token = client.post("/desktop/oauth/token",
-                                  code_exchange(service, signed_in.client_id,
-                                                params.count("code") ? params.find("code")->second
-                                                                     : "",
-                                                pkce.verifier));
+    HttpReply token = client.post(
+        "/desktop/oauth/token",
+        code_exchange(service, signed_in.client_id,
+                      params.count("code") ? params.find("code")->second : "", pkce.verifier));
     EXPECT_EQ(token.status, 200u) << token.body;
     signed_in.access_token = token.json().value("access_token", "");
     signed_in.refresh_token = token.json().value("refresh_token", "");
@@ -136,12 +138,12 @@ std::string digest_text(const std::string& audio) {
 Dictated dictate(TestClient& client, const std::string& access_token,
                  const std::vector<std::string>& frames) {
     Dictated dictated;
-    HttpReply created = client.post("/desktop/dictations",
-                                    {{"request_id", "0b6f5d1e-8c1a-4f55-9c43-5b3c1b1f2a10"},
-                                     {"language", "en"},
-                                     {"client", {{"os", "linux"}, {"arch", "x86_64"},
-                                                 {"version", "0.1.3"}}}},
-                                    access_token);
+    HttpReply created =
+        client.post("/desktop/dictations",
+                    {{"request_id", "0b6f5d1e-8c1a-4f55-9c43-5b3c1b1f2a10"},
+                     {"language", "en"},
+                     {"client", {{"os", "linux"}, {"arch", "x86_64"}, {"version", "0.1.3"}}}},
+                    access_token);
     EXPECT_EQ(created.status, 201u) << created.body;
     dictated.created = created.json();
     auto socket = client.open_stream(dictated.created.value("stream_url", ""), access_token);

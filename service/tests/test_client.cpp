@@ -23,8 +23,7 @@ namespace websocket = beast::websocket;
 using TlsStream = beast::ssl_stream<beast::tcp_stream>;
 constexpr auto as_values = asio::as_tuple(asio::use_awaitable);
 
-template <class T>
-T run(asio::io_context& io, asio::awaitable<T> task) {
+template <class T> T run(asio::io_context& io, asio::awaitable<T> task) {
     auto result = asio::co_spawn(io, std::move(task), asio::use_future);
     io.restart();
     io.run();
@@ -32,7 +31,7 @@ T run(asio::io_context& io, asio::awaitable<T> task) {
 }
 
 asio::awaitable<boost::system::error_code> connect(TlsStream& stream, unsigned short port,
-                                                  std::chrono::milliseconds timeout) {
+                                                   std::chrono::milliseconds timeout) {
     stream.next_layer().expires_after(timeout);
     asio::ip::tcp::endpoint endpoint(asio::ip::make_address("127.0.0.1"), port);
     auto [connect_error] = co_await stream.next_layer().async_connect(endpoint, as_values);
@@ -41,8 +40,8 @@ asio::awaitable<boost::system::error_code> connect(TlsStream& stream, unsigned s
     }
     stream.set_verify_mode(asio::ssl::verify_peer);
     stream.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
-    auto [handshake_error] = co_await stream.async_handshake(asio::ssl::stream_base::client,
-                                                             as_values);
+    auto [handshake_error] =
+        co_await stream.async_handshake(asio::ssl::stream_base::client, as_values);
     co_return handshake_error;
 }
 
@@ -71,8 +70,8 @@ asio::awaitable<HttpReply> exchange(asio::ssl::context& tls, unsigned short port
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
-    auto [head_error, head_size] = co_await http::async_read_header(stream, buffer, parser,
-                                                                    as_values);
+    auto [head_error, head_size] =
+        co_await http::async_read_header(stream, buffer, parser, as_values);
     if ((reply.error = head_error)) {
         co_return reply;
     }
@@ -108,23 +107,22 @@ asio::awaitable<std::string> raw_exchange(asio::ssl::context& tls, unsigned shor
     }
 }
 
-asio::awaitable<std::unique_ptr<AudioSocket::Socket>> open_socket(asio::ssl::context& tls,
-                                                                  unsigned short port,
-                                                                  std::string target,
-                                                                  std::string bearer,
-                                                                  unsigned* refusal_status) {
+asio::awaitable<std::unique_ptr<AudioSocket::Socket>>
+open_socket(asio::ssl::context& tls, unsigned short port, std::string target, std::string bearer,
+            unsigned* refusal_status) {
     auto socket = std::make_unique<AudioSocket::Socket>(co_await asio::this_coro::executor, tls);
     if (co_await connect(socket->next_layer(), port, 10s)) {
         co_return nullptr;
     }
-    socket->set_option(websocket::stream_base::decorator([bearer](websocket::request_type& request) {
-        if (!bearer.empty()) {
-            request.set(http::field::authorization, "Bearer " + bearer);
-        }
-    }));
+    socket->set_option(
+        websocket::stream_base::decorator([bearer](websocket::request_type& request) {
+            if (!bearer.empty()) {
+                request.set(http::field::authorization, "Bearer " + bearer);
+            }
+        }));
     websocket::response_type response;
-    auto [error] = co_await socket->async_handshake(
-        response, "127.0.0.1:" + std::to_string(port), target, as_values);
+    auto [error] = co_await socket->async_handshake(response, "127.0.0.1:" + std::to_string(port),
+                                                    target, as_values);
     if (error) {
         if (refusal_status) {
             *refusal_status = response.result_int();
@@ -137,37 +135,40 @@ asio::awaitable<std::unique_ptr<AudioSocket::Socket>> open_socket(asio::ssl::con
 } // namespace
 
 StreamMessage AudioSocket::read(std::chrono::milliseconds timeout) {
-    return run(m_io, [](Socket& socket, std::chrono::milliseconds limit)
-                   -> asio::awaitable<StreamMessage> {
-        beast::get_lowest_layer(socket).expires_after(limit);
-        beast::flat_buffer buffer;
-        StreamMessage message;
-        auto [error, size] = co_await socket.async_read(buffer, as_values);
-        message.error = error;
-        message.text = socket.got_text();
-        message.data = beast::buffers_to_string(buffer.data());
-        co_return message;
-    }(*m_socket, timeout));
+    return run(
+        m_io,
+        [](Socket& socket, std::chrono::milliseconds limit) -> asio::awaitable<StreamMessage> {
+            beast::get_lowest_layer(socket).expires_after(limit);
+            beast::flat_buffer buffer;
+            StreamMessage message;
+            auto [error, size] = co_await socket.async_read(buffer, as_values);
+            message.error = error;
+            message.text = socket.got_text();
+            message.data = beast::buffers_to_string(buffer.data());
+            co_return message;
+        }(*m_socket, timeout));
 }
 
 boost::system::error_code AudioSocket::send_binary(const std::string& bytes) {
-    return run(m_io, [](Socket& socket, const std::string& data)
-                   -> asio::awaitable<boost::system::error_code> {
-        beast::get_lowest_layer(socket).expires_after(10s);
-        socket.binary(true);
-        auto [error, size] = co_await socket.async_write(asio::buffer(data), as_values);
-        co_return error;
-    }(*m_socket, bytes));
+    return run(
+        m_io,
+        [](Socket& socket, const std::string& data) -> asio::awaitable<boost::system::error_code> {
+            beast::get_lowest_layer(socket).expires_after(10s);
+            socket.binary(true);
+            auto [error, size] = co_await socket.async_write(asio::buffer(data), as_values);
+            co_return error;
+        }(*m_socket, bytes));
 }
 
 boost::system::error_code AudioSocket::send_text(const std::string& text) {
-    return run(m_io, [](Socket& socket, const std::string& data)
-                   -> asio::awaitable<boost::system::error_code> {
-        beast::get_lowest_layer(socket).expires_after(10s);
-        socket.text(true);
-        auto [error, size] = co_await socket.async_write(asio::buffer(data), as_values);
-        co_return error;
-    }(*m_socket, text));
+    return run(
+        m_io,
+        [](Socket& socket, const std::string& data) -> asio::awaitable<boost::system::error_code> {
+            beast::get_lowest_layer(socket).expires_after(10s);
+            socket.text(true);
+            auto [error, size] = co_await socket.async_write(asio::buffer(data), as_values);
+            co_return error;
+        }(*m_socket, text));
 }
 
 boost::system::error_code AudioSocket::ping() {

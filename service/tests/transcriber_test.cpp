@@ -13,8 +13,8 @@ namespace {
 // English speech as upload audio (16 kHz mono signed 16-bit little-endian), synthesised with
 // espeak-ng and converted with sox; empty when either tool is missing.
 std::string synthesise(const std::string& sentence) {
-    auto folder = std::filesystem::temp_directory_path() /
-                  ("voxlet-speech-" + std::to_string(::getpid()));
+    auto folder =
+        std::filesystem::temp_directory_path() / ("voxlet-speech-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     auto wav = folder / "speech.wav";
     auto raw = folder / "speech.raw";
@@ -63,18 +63,18 @@ TEST(Transcribers, SilenceAndEmptyAudioAreNoSpeech) {
         ServiceProcess service({"--transcriber", transcriber, "--auto-approve"});
         TestClient client(service);
         SignedIn signed_in = sign_in(client, service);
-        std::int64_t before =
-            client.get("/desktop/quota", signed_in.access_token).json()["dictation_remaining_seconds"];
-        for (const auto& frames : {std::vector<std::string>{std::string(32'000, '\0')},
-                                   std::vector<std::string>{}}) {
+        std::int64_t before = client.get("/desktop/quota", signed_in.access_token)
+                                  .json()["dictation_remaining_seconds"];
+        for (const auto& frames :
+             {std::vector<std::string>{std::string(32'000, '\0')}, std::vector<std::string>{}}) {
             Dictated dictated = dictate(client, signed_in.access_token, frames);
             EXPECT_EQ(dictated.result["state"], "failed") << transcriber;
             EXPECT_EQ(dictated.result["code"], "no_speech") << transcriber;
             EXPECT_EQ(dictated.result["billed_seconds"], 0);
         }
-        EXPECT_EQ(
-            client.get("/desktop/quota", signed_in.access_token).json()["dictation_remaining_seconds"],
-            before);
+        EXPECT_EQ(client.get("/desktop/quota", signed_in.access_token)
+                      .json()["dictation_remaining_seconds"],
+                  before);
     }
 }
 
