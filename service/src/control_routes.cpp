@@ -37,8 +37,8 @@ Reply patch_allowance(ServiceContext& context, const nlohmann::json& patch) {
 
 nlohmann::json all_dictations(const ServiceContext& context) {
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& [id, dictation] : context.dictations.all()) {
-        list.push_back(DictationStore::inspection_json(dictation));
+    for (const Dictation* dictation : context.dictations.in_order()) {
+        list.push_back(DictationStore::inspection_json(*dictation));
     }
     return list;
 }

@@ -40,6 +40,14 @@ Dictation* DictationStore::find(const std::string& id) {
     return entry == m_dictations.end() ? nullptr : &entry->second;
 }
 
+std::vector<const Dictation*> DictationStore::in_order() const {
+    std::vector<const Dictation*> list;
+    for (const std::string& id : m_order) {
+        list.push_back(&m_dictations.at(id));
+    }
+    return list;
+}
+
 nlohmann::json DictationStore::result_json(const Dictation& dictation) {
     return {{"id", dictation.id},
             {"state", dictation.state},

@@ -41,8 +41,12 @@ public:
                       std::int64_t max_seconds);
     // Deleted dictations are still found here: the caller decides what a deletion means.
     Dictation* find(const std::string& id);
-    const std::map<std::string, Dictation>& all() const { return m_dictations; }
-    void clear() { m_dictations.clear(); }
+    // Oldest first.
+    std::vector<const Dictation*> in_order() const;
+    void clear() {
+        m_dictations.clear();
+        m_order.clear();
+    }
 
     // The reply of GET /desktop/dictations/{id} and of the stream's result message.
     static nlohmann::json result_json(const Dictation& dictation);

@@ -162,17 +162,32 @@ std::optional<Reply> reply_to_unreadable(const boost::system::error_code& error)
     return std::nullopt;
 }
 
-void log_request(ServiceContext& context, const Request& request, const std::string& path,
-                 unsigned status, const char* fault) {
-    if (path.starts_with("/control/")) {
-        return;
+// Logs a request on arrival; `answered` fills in its outcome once known. Control requests are
+// left out, so tests see only what a client sent.
+class RequestLog {
+public:
+    RequestLog(ServiceContext& context, const Request& request, const std::string& path)
+        : m_context(context), m_logged(!path.starts_with("/control/")) {
+        if (m_logged) {
+            nlohmann::json entry = loggable_request(request);
+            entry["received_at_ms"] = now_ms();
+            entry["status"] = nullptr;
+            entry["fault"] = nullptr;
+            m_number = context.records.add_request(std::move(entry));
+        }
     }
-    nlohmann::json entry = loggable_request(request);
-    entry["received_at_ms"] = now_ms();
-    entry["status"] = status;
-    entry["fault"] = fault ? nlohmann::json(fault) : nlohmann::json(nullptr);
-    context.records.add_request(std::move(entry));
-}
+
+    void answered(unsigned status, const char* fault = nullptr) {
+        if (m_logged) {
+            m_context.records.complete_request(m_number, status, fault);
+        }
+    }
+
+private:
+    ServiceContext& m_context;
+    bool m_logged;
+    std::uint64_t m_number = 0;
+};
 
 asio::awaitable<void> shut_down(TlsStream& stream) {
     stream.next_layer().expires_after(5s);
@@ -208,8 +223,14 @@ asio::awaitable<void> serve_connection(ServiceContext& context, asio::ssl::conte
         std::string path = target ? std::string(target->encoded_path()) : std::string();
         const unsigned version = request.version();
         bool keep_alive = request.keep_alive();
+        RequestLog log(context, request, path);
 
-        if (auto fault = take_fault(context, request, path)) {
+        // Control requests are never faulted, so a test can always undo what it switched on.
+        std::optional<HttpFault> fault;
+        if (!path.starts_with("/control/")) {
+            fault = take_fault(context, request, path);
+        }
+        if (fault) {
             if (fault->delay_ms > 0) {
                 stream.next_layer().expires_never();
                 asio::steady_timer timer(stream.get_executor(),
@@ -217,17 +238,17 @@ asio::awaitable<void> serve_connection(ServiceContext& context, asio::ssl::conte
                 co_await timer.async_wait(as_values);
             }
             if (fault->close) {
-                log_request(context, request, path, 0, "close");
+                log.answered(0, "close");
                 co_return;
             }
             if (fault->status || fault->stall_body) {
                 Reply reply = fault_reply(*fault);
                 if (fault->stall_body) {
-                    log_request(context, request, path, fault->status.value_or(200), "stall_body");
+                    log.answered(fault->status.value_or(200), "stall_body");
                     co_await stall_body(stream, reply, version);
                     co_return;
                 }
-                log_request(context, request, path, static_cast<unsigned>(reply.status), "status");
+                log.answered(static_cast<unsigned>(reply.status), "status");
                 if (!co_await write_reply(stream, reply, version, keep_alive) || !keep_alive) {
                     break;
                 }
@@ -238,19 +259,25 @@ asio::awaitable<void> serve_connection(ServiceContext& context, asio::ssl::conte
         if (beast::websocket::is_upgrade(request)) {
             std::string dictation_id;
             if (auto refusal = refuse_stream(context, request, dictation_id)) {
-                log_request(context, request, path, static_cast<unsigned>(refusal->status),
-                            nullptr);
+                log.answered(static_cast<unsigned>(refusal->status));
                 co_await write_reply(stream, *refusal, version, false);
                 break;
             }
-            log_request(context, request, path, 101, nullptr);
+            log.answered(101);
             co_await run_audio_stream(context, std::move(stream), std::move(request),
                                       std::move(dictation_id));
             co_return;
         }
 
-        Reply reply = handle_request(context, request);
-        log_request(context, request, path, static_cast<unsigned>(reply.status), nullptr);
+        Reply reply;
+        try {
+            reply = handle_request(context, request);
+        } catch (const std::exception& error) {
+            std::cerr << "voxlet-local-service: " << path << " failed: " << error.what() << '\n';
+            reply = error_reply(http::status::internal_server_error, "server_error",
+                                "The local service failed. Please try again.");
+        }
+        log.answered(static_cast<unsigned>(reply.status));
         if (!co_await write_reply(stream, reply, version, keep_alive) || !keep_alive) {
             break;
         }

@@ -43,7 +43,11 @@ nlohmann::json redact_json(const nlohmann::json& value) {
 } // namespace
 
 Reply json_reply(http::status status, const nlohmann::json& body) {
-    return {status, "application/json", body.dump(), {}};
+    // Headers and paths in the request log may hold any bytes; they are shown, not refused.
+    return {status,
+            "application/json",
+            body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace),
+            {}};
 }
 
 Reply error_reply(const ApiError& error) {
@@ -59,8 +63,8 @@ Reply html_reply(http::status status, std::string body) {
     Reply reply{status, "text/html; charset=utf-8", std::move(body), {}};
     reply.headers.emplace_back("Cache-Control", "no-store");
     reply.headers.emplace_back("Content-Security-Policy",
-                               "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; "
-                               "base-uri 'none'; frame-ancestors 'none'");
+                               "default-src 'none'; style-src 'unsafe-inline'; base-uri 'none'; "
+                               "frame-ancestors 'none'");
     return reply;
 }
 

@@ -22,13 +22,16 @@ int fail(const std::string& sentence) {
 
 Result<void> prepare_data_dir(const std::filesystem::path& data_dir) {
     std::error_code error;
-    std::filesystem::create_directories(data_dir, error);
+    bool created = std::filesystem::create_directories(data_dir, error);
     if (error) {
         return Sentence{"Could not create the data folder " + data_dir.string() + "."};
     }
-    // The folder holds the private keys, so only its owner may look inside.
-    std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, error);
+    // The folder holds the private keys, so only its owner may look inside. A folder that
+    // already existed keeps its permissions; the key files are owner-only anyway.
+    if (created) {
+        std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace, error);
+    }
     return {};
 }
 

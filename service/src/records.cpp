@@ -13,8 +13,22 @@ void push_bounded(std::deque<nlohmann::json>& list, nlohmann::json entry, std::s
 
 } // namespace
 
-void Records::add_request(nlohmann::json entry) {
-    push_bounded(m_requests, std::move(entry), max_entries);
+std::uint64_t Records::add_request(nlohmann::json entry) {
+    if (m_requests.size() >= max_entries) {
+        m_requests.pop_front();
+        ++m_first_request;
+    }
+    m_requests.push_back(std::move(entry));
+    return m_first_request + m_requests.size() - 1;
+}
+
+void Records::complete_request(std::uint64_t number, unsigned status, const char* fault) {
+    if (number < m_first_request || number - m_first_request >= m_requests.size()) {
+        return;
+    }
+    nlohmann::json& entry = m_requests[number - m_first_request];
+    entry["status"] = status;
+    entry["fault"] = fault ? nlohmann::json(fault) : nlohmann::json(nullptr);
 }
 
 void Records::add_event(nlohmann::json event) {
@@ -30,6 +44,7 @@ nlohmann::json Records::events() const {
 }
 
 void Records::clear() {
+    m_first_request += m_requests.size();
     m_requests.clear();
     m_events.clear();
 }

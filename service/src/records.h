@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 
 namespace voxlet::service {
@@ -11,7 +12,11 @@ namespace voxlet::service {
 // entries are kept, so a long-running service stays small.
 class Records {
 public:
-    void add_request(nlohmann::json entry);
+    // Logs a request when it arrives, so a test sees it even while its answer is held back;
+    // answers the number that complete_request needs.
+    std::uint64_t add_request(nlohmann::json entry);
+    // Records how the request was answered: its status (0 when closed unanswered) and fault.
+    void complete_request(std::uint64_t number, unsigned status, const char* fault);
     void add_event(nlohmann::json event);
     nlohmann::json requests() const;
     nlohmann::json events() const;
@@ -20,6 +25,7 @@ public:
 private:
     static constexpr std::size_t max_entries = 10'000;
     std::deque<nlohmann::json> m_requests;
+    std::uint64_t m_first_request = 0; // the number of m_requests.front()
     std::deque<nlohmann::json> m_events;
 };
 

@@ -77,6 +77,10 @@ TEST_F(ServiceFaults, DelaysClosesAndDroppedConnections) {
     HttpReply late = quota(500ms);
     EXPECT_FALSE(late.head_received);
     EXPECT_EQ(late.error, beast::error::timeout);
+    // The held request is already in the log, still unanswered.
+    nlohmann::json log = client.control(http::verb::get, "/control/requests");
+    EXPECT_EQ(log.back()["path"], "/desktop/quota");
+    EXPECT_TRUE(log.back()["status"].is_null());
 
     add_fault({{"path", "/desktop/quota"}, {"times", 1}, {"close", true}});
     HttpReply closed = quota();

@@ -40,7 +40,12 @@ TEST(ServiceRobustness, MalformedHttpGetsAClientErrorAndTheServiceLivesOn) {
         EXPECT_EQ(status_line(client.send_raw(test.request)), test.status)
             << test.request.substr(0, 60);
     }
-    // Plain text on the TLS port and an abandoned handshake are simply dropped.
+    // Bytes that are not UTF-8 end up in the request log, which must still be readable.
+    EXPECT_EQ(status_line(client.send_raw("GET /pricing HTTP/1.1\r\n" + host +
+                                          "X-Odd: \xff\xfe\r\nConnection: close\r\n\r\n")),
+              "HTTP/1.1 200 OK");
+    EXPECT_EQ(client.control(http::verb::get, "/control/requests").back()["headers"]["x-odd"],
+              "\xef\xbf\xbd\xef\xbf\xbd");
     EXPECT_EQ(client.get("/pricing").status, 200u);
     EXPECT_TRUE(service.running());
 }
