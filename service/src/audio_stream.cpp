@@ -218,6 +218,11 @@ asio::awaitable<void> run_audio_stream(ServiceContext& context, TlsStream stream
             co_await send_text(socket, result);
         }
     }
+    // Audio of a stream that ended without its finish message is never transcribed.
+    if (Dictation* dictation = context.dictations.find(id);
+        dictation && !dictation->audio.finish_received) {
+        std::string().swap(dictation->audio.samples);
+    }
 }
 
 } // namespace voxlet::service
