@@ -151,7 +151,9 @@ CallbackVerdict judge_callback_request(std::string_view request,
         return {Kind::Close, {}};
     }
 
-    const auto url = boost::urls::parse_uri("http://127.0.0.1" + std::string(target));
+    // The view refers into `address`, which therefore lives as long as it.
+    const std::string address = "http://127.0.0.1" + std::string(target);
+    const auto url = boost::urls::parse_uri(address);
     if (!url || url->encoded_path() != "/callback") {
         return {Kind::Refuse, {}};
     }
