@@ -4,6 +4,7 @@
 #include "app/manual_result.h"
 #include "app/state_view.h"
 #include "auth/account_state.h"
+#include "auth/auth_commands.h"
 #include "auth/sign_in.h"
 #include "dictation/snapshot.h"
 #include "dictation/start_dictation.h"
@@ -11,6 +12,9 @@
 #include "settings/save_settings.h"
 #include "shortcuts/shortcut_handling.h"
 #include "telemetry/usage_events.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace voxlet::app {
 
@@ -168,6 +172,7 @@ std::vector<Command> core_commands() {
 std::vector<Command> application_commands() {
     std::vector<Command> commands = core_commands();
     // Each module adds its own commands here.
+    std::ranges::move(auth::auth_commands(), std::back_inserter(commands));
     return commands;
 }
 
