@@ -63,6 +63,21 @@ private:
 } // namespace
 
 Status run_microphone_test(platform::AudioSystem& audio, const std::string& microphone,
+                           std::chrono::milliseconds limit);
+
+namespace {
+
+// The test as a task, so it can be started on the pool for blocking work. The arguments are
+// copied into the task.
+boost::asio::awaitable<Status> test_on_this_thread(platform::AudioSystem& audio,
+                                                   std::string microphone,
+                                                   std::chrono::milliseconds limit) {
+    co_return run_microphone_test(audio, microphone, limit);
+}
+
+} // namespace
+
+Status run_microphone_test(platform::AudioSystem& audio, const std::string& microphone,
                            std::chrono::milliseconds limit) {
     const auto device = audio::select_input_device(audio, microphone);
     if (!device) {
@@ -117,10 +132,7 @@ boost::asio::awaitable<Result<nlohmann::json>> request_microphone_permission(app
     try {
         outcome = co_await boost::asio::co_spawn(
             app.blocking_executor(),
-            [&audio = app.platform().audio, microphone,
-             limit = app.timings().microphone_test]() -> boost::asio::awaitable<Status> {
-                co_return run_microphone_test(audio, microphone, limit);
-            },
+            test_on_this_thread(app.platform().audio, microphone, app.timings().microphone_test),
             boost::asio::use_awaitable);
     } catch (const std::exception&) {
         co_return fail("The microphone test could not finish.");

@@ -27,6 +27,7 @@ public:
                 return fail("Could not start the stream.");
             }
             m_owner.m_input_running = true;
+            m_owner.m_input_ever_started = true;
             m_owner.m_changed.notify_all();
             return {};
         }
@@ -75,6 +76,9 @@ public:
         opened_device = device;
         m_on_data = std::move(on_data);
         m_on_error = std::move(on_error);
+        if (when_input_opened) {
+            when_input_opened();
+        }
         return std::unique_ptr<AudioStream>(std::make_unique<InputStream>(*this));
     }
     Result<std::unique_ptr<AudioStream>> open_output(const AudioDevice&, const StreamConfig& config,
@@ -149,6 +153,13 @@ public:
     std::optional<AudioDevice> default_output = AudioDevice{"out-1", "Speakers"};
     StreamConfig input_config{48000, 1, SampleFormat::F32};
     std::optional<AudioDevice> opened_device;
+    // Runs inside open_input() once the stream is built, before it is returned.
+    std::function<void()> when_input_opened;
+    // Whether an input stream ever started (a stream built but dropped unstarted leaves it false).
+    bool input_ever_started() {
+        std::lock_guard lock(m_mutex);
+        return m_input_ever_started;
+    }
     bool fail_enumeration = false;
     bool fail_config = false;
     bool fail_open = false;
@@ -161,6 +172,7 @@ private:
     AudioErrorCallback m_on_error;
     std::condition_variable m_changed;
     bool m_input_running = false;
+    bool m_input_ever_started = false;
     bool m_hold_outputs = false;
     int m_outputs_requested = 0;
     std::vector<OpenedOutput> m_outputs;
