@@ -1,4 +1,14 @@
+// GCC 12 at -O2 warns that the moved-from variant inside the channel's message "may be used
+// uninitialized"; it is initialised on every path, so the warning is silenced for this file, which
+// holds every send into the queue.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 #include "audio/capture_event.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <future>
 
@@ -26,6 +36,25 @@ void send_blocking(CaptureQueue& queue, CaptureEvent event) {
     queue.async_send(boost::system::error_code{}, std::move(event),
                      [accepted](boost::system::error_code) { accepted->set_value(); });
     done.wait();
+}
+
+boost::asio::awaitable<std::optional<CaptureEvent>> receive(CaptureQueue& queue) {
+    auto [error, event] =
+        co_await queue.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
+    if (error) {
+        co_return std::nullopt;
+    }
+    co_return std::move(event);
+}
+
+std::optional<CaptureEvent> try_receive(CaptureQueue& queue) {
+    std::optional<CaptureEvent> received;
+    queue.try_receive([&](boost::system::error_code error, CaptureEvent event) {
+        if (!error) {
+            received = std::move(event);
+        }
+    });
+    return received;
 }
 
 } // namespace voxlet::audio

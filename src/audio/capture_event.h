@@ -3,12 +3,14 @@
 #include "base/sentence.h"
 
 #include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -59,11 +61,21 @@ inline constexpr std::size_t capture_queue_capacity = 256;
 // A new capture queue whose receivers complete on `executor` (the session's executor).
 std::shared_ptr<CaptureQueue> make_capture_queue(const boost::asio::any_io_executor& executor);
 
+// The queue is used through the functions below; at -O2 GCC 12 reports a false "may be used
+// uninitialized" inside the channel's message moves, and they silence it in one place.
+
 // Queues `event` without waiting; false when the queue is full or closed.
 bool try_send(CaptureQueue& queue, CaptureEvent event);
 
 // Queues `event`, waiting while the queue is full; drops it silently when the queue is or becomes
 // closed. For ordinary threads only, never for an audio callback.
 void send_blocking(CaptureQueue& queue, CaptureEvent event);
+
+// The next message, waiting for it without blocking the thread; none once the queue is closed
+// and empty.
+boost::asio::awaitable<std::optional<CaptureEvent>> receive(CaptureQueue& queue);
+
+// The next message if one is waiting; none otherwise.
+std::optional<CaptureEvent> try_receive(CaptureQueue& queue);
 
 } // namespace voxlet::audio
