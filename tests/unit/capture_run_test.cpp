@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace voxlet::audio {
@@ -126,11 +127,15 @@ TEST_F(CaptureRunFixture, AStreamErrorIsReportedAndTheRunWaitsForTheStopFlag) {
     start();
     ASSERT_TRUE(audio.wait_until_running(5s));
     ASSERT_TRUE(audio.raise_error("device unplugged"));
-    auto started = harness.next();
-    auto disconnected = harness.next();
-    ASSERT_TRUE(started && disconnected);
-    EXPECT_EQ(testing::describe(*started), "Started");
-    EXPECT_EQ(testing::describe(*disconnected), failed(messages::disconnected));
+    // The callback may queue its failure before the capture thread queues `Started`.
+    Messages first_two;
+    for (int i = 0; i < 2; ++i) {
+        auto event = harness.next();
+        ASSERT_TRUE(event);
+        first_two.push_back(testing::describe(*event));
+    }
+    std::sort(first_two.begin(), first_two.end());
+    EXPECT_EQ(first_two, (Messages{failed(messages::disconnected), "Started"}));
     EXPECT_TRUE(audio.input_running());
     harness.stop->store(true);
     EXPECT_EQ(finish(), Messages{"Stopped"});
