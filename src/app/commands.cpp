@@ -8,6 +8,7 @@
 #include "auth/sign_in.h"
 #include "dictation/snapshot.h"
 #include "dictation/start_dictation.h"
+#include "permissions/microphone_commands.h"
 #include "permissions/permissions.h"
 #include "settings/save_settings.h"
 #include "shortcuts/shortcut_handling.h"
@@ -173,6 +174,7 @@ std::vector<Command> application_commands() {
     std::vector<Command> commands = core_commands();
     // Each module adds its own commands here.
     std::ranges::move(auth::auth_commands(), std::back_inserter(commands));
+    std::ranges::move(permissions::microphone_commands(), std::back_inserter(commands));
     return commands;
 }
 
