@@ -109,12 +109,27 @@ Status GtkShell::create_windows(std::span<const app::WindowConfig> windows) {
         if (entry->label == app::main_window) {
             m_web->set_automation_view(view);
         }
+        if (config.focused) {
+            // Asked for once the window is on screen: a focus request for a window that is not
+            // mapped yet is lost when no window manager hands the focus over.
+            g_signal_connect(window, "map-event",
+                             G_CALLBACK(+[](GtkWidget* mapped, GdkEvent*, gpointer) -> gboolean {
+                                 g_signal_handlers_disconnect_matched(
+                                     mapped, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                     GINT_TO_POINTER(1));
+                                 // A map that was already taken back (hidden at start-up)
+                                 // must not show the window again.
+                                 if (gtk_widget_get_visible(mapped)) {
+                                     gtk_window_present_with_time(
+                                         GTK_WINDOW(mapped),
+                                         x11_server_time(gtk_widget_get_window(mapped)));
+                                 }
+                                 return FALSE;
+                             }),
+                             GINT_TO_POINTER(1));
+        }
         if (config.visible) {
-            if (config.focused) {
-                gtk_window_present(window);
-            } else {
-                gtk_widget_show(GTK_WIDGET(window));
-            }
+            gtk_widget_show(GTK_WIDGET(window));
         }
         m_windows.push_back(std::move(entry));
     }
