@@ -145,10 +145,20 @@ WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     webkit_user_content_manager_register_script_message_handler_with_reply(content,
                                                                            message_handler, nullptr);
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
-                                              "user-content-manager", content,
-                                              "is-controlled-by-automation", m_automation ? TRUE : FALSE,
-                                              nullptr));
+    WebKitWebView* view = nullptr;
+    if (m_first_view == nullptr) {
+        view = WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager", content,
+            "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
+        m_first_view = view;
+    } else {
+        // One web process serves both windows: the overlay's page is small and a process of
+        // its own would cost as much memory as the main window's.
+        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", m_first_view,
+                                            "user-content-manager", content,
+                                            "is-controlled-by-automation",
+                                            m_automation ? TRUE : FALSE, nullptr));
+    }
     g_object_unref(content);
 
     g_signal_connect_data(

@@ -41,6 +41,7 @@ public:
     WebContext& operator=(const WebContext&) = delete;
 
     // A web view whose pages can call commands; owned by the caller's widget tree (floating).
+    // Views after the first share its web process.
     WebKitWebView* create_view(const GdkRGBA& background);
     void load(WebKitWebView* view, std::string_view page);
 
@@ -65,6 +66,7 @@ private:
     GObjectPtr<WebKitWebContext> m_context;
     CommandHandler m_handler;
     WebKitWebView* m_automation_view = nullptr;
+    WebKitWebView* m_first_view = nullptr;
 };
 
 } // namespace voxlet::platform
