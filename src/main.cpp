@@ -79,8 +79,9 @@ int main(int argc, char** argv) {
         [&dispatcher](const std::string& name, const nlohmann::json& args, app::Reply reply) {
             dispatcher.dispatch(name, args, std::move(reply));
         });
-    (*shell)->set_close_handler(
-        [&application](std::string_view label) { return app::on_close_requested(application, label); });
+    (*shell)->set_close_handler([&application](std::string_view label) {
+        return app::on_close_requested(application, label);
+    });
 
     if (auto windows = (*shell)->create_windows(app::windows); !windows) {
         return could_not_start(windows.error());

@@ -41,7 +41,7 @@ GtkShell::~GtkShell() {
 
 Result<std::unique_ptr<GtkShell>> GtkShell::create(PageSource source, bool automation) {
     if (!gtk_init_check(nullptr, nullptr)) {
-        return fail("Voxlet could not open a window on this display.");
+        return fail("There is no display to show the windows on.");
     }
     g_set_prgname(std::string(app::identifier).c_str());
     g_set_application_name(std::string(app::product_name).c_str());
@@ -112,21 +112,20 @@ Status GtkShell::create_windows(std::span<const app::WindowConfig> windows) {
         if (config.focused) {
             // Asked for once the window is on screen: a focus request for a window that is not
             // mapped yet is lost when no window manager hands the focus over.
-            g_signal_connect(window, "map-event",
-                             G_CALLBACK(+[](GtkWidget* mapped, GdkEvent*, gpointer) -> gboolean {
-                                 g_signal_handlers_disconnect_matched(
-                                     mapped, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
-                                     GINT_TO_POINTER(1));
-                                 // A map that was already taken back (hidden at start-up)
-                                 // must not show the window again.
-                                 if (gtk_widget_get_visible(mapped)) {
-                                     gtk_window_present_with_time(
-                                         GTK_WINDOW(mapped),
-                                         x11_server_time(gtk_widget_get_window(mapped)));
-                                 }
-                                 return FALSE;
-                             }),
-                             GINT_TO_POINTER(1));
+            g_signal_connect(
+                window, "map-event",
+                G_CALLBACK(+[](GtkWidget* mapped, GdkEvent*, gpointer) -> gboolean {
+                    g_signal_handlers_disconnect_matched(mapped, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                         nullptr, GINT_TO_POINTER(1));
+                    // A map that was already taken back (hidden at start-up)
+                    // must not show the window again.
+                    if (gtk_widget_get_visible(mapped)) {
+                        gtk_window_present_with_time(
+                            GTK_WINDOW(mapped), x11_server_time(gtk_widget_get_window(mapped)));
+                    }
+                    return FALSE;
+                }),
+                GINT_TO_POINTER(1));
         }
         if (config.visible) {
             gtk_widget_show(GTK_WIDGET(window));
@@ -303,8 +302,8 @@ std::optional<Monitor> GtkShell::current_monitor(std::string_view label) {
     if (gdk_window == nullptr) {
         return std::nullopt;
     }
-    GdkMonitor* monitor = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window),
-                                                            gdk_window);
+    GdkMonitor* monitor =
+        gdk_display_get_monitor_at_window(gdk_window_get_display(gdk_window), gdk_window);
     if (monitor == nullptr) {
         return std::nullopt;
     }

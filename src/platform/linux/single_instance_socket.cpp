@@ -2,22 +2,21 @@
 
 #include "platform/linux/gobject_ptr.h"
 
-#include <nlohmann/json.hpp>
-
-#include <fcntl.h>
 #include <gio/gio.h>
 #include <gio/gunixsocketaddress.h>
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <iostream>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <iostream>
 #include <thread>
+#include <unistd.h>
 
 namespace voxlet::platform {
 
@@ -97,8 +96,9 @@ std::filesystem::path SocketSingleInstance::socket_path() const {
     return m_folder / (m_name + ".sock");
 }
 
-InstanceRole SocketSingleInstance::claim(
-    const ForwardedLaunch& launch, std::function<void(const ForwardedLaunch&)> on_second_instance) {
+InstanceRole
+SocketSingleInstance::claim(const ForwardedLaunch& launch,
+                            std::function<void(const ForwardedLaunch&)> on_second_instance) {
     const auto lock_path = m_folder / (m_name + ".lock");
     m_lock = open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (m_lock < 0) {
@@ -183,8 +183,8 @@ void SocketSingleInstance::listen() {
             if (!same_user) {
                 return TRUE;
             }
-            auto* stream = g_data_input_stream_new(
-                g_io_stream_get_input_stream(G_IO_STREAM(connection)));
+            auto* stream =
+                g_data_input_stream_new(g_io_stream_get_input_stream(G_IO_STREAM(connection)));
             g_object_ref(connection);
             g_data_input_stream_read_line_async(
                 stream, G_PRIORITY_DEFAULT, nullptr,

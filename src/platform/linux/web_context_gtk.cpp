@@ -143,8 +143,8 @@ Result<std::unique_ptr<WebContext>> WebContext::create(PageSource source, bool a
 
 WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    webkit_user_content_manager_register_script_message_handler_with_reply(content,
-                                                                           message_handler, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler,
+                                                                           nullptr);
     WebKitWebView* view = nullptr;
     if (m_first_view == nullptr) {
         view = WEBKIT_WEB_VIEW(g_object_new(
@@ -154,10 +154,9 @@ WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
     } else {
         // One web process serves both windows: the overlay's page is small and a process of
         // its own would cost as much memory as the main window's.
-        view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", m_first_view,
-                                            "user-content-manager", content,
-                                            "is-controlled-by-automation",
-                                            m_automation ? TRUE : FALSE, nullptr));
+        view = WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "related-view", m_first_view, "user-content-manager", content,
+            "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
     }
     g_object_unref(content);
 
@@ -170,8 +169,7 @@ WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
             return TRUE;
         }),
         new ViewBinding{this, view},
-        [](gpointer data, GClosure*) { delete static_cast<ViewBinding*>(data); },
-        GConnectFlags{});
+        [](gpointer data, GClosure*) { delete static_cast<ViewBinding*>(data); }, GConnectFlags{});
 
     auto* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, m_source.embedded ? FALSE : TRUE);
@@ -179,10 +177,11 @@ WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
     webkit_web_view_set_background_color(view, &background);
     if (m_source.embedded) {
         // The browser's own menu (reload, back, inspect) has no place in the program's windows.
-        g_signal_connect(view, "context-menu",
-                         G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                        WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
-                         nullptr);
+        g_signal_connect(
+            view, "context-menu",
+            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                           gpointer) -> gboolean { return TRUE; }),
+            nullptr);
     }
     return view;
 }
@@ -245,9 +244,8 @@ void WebContext::receive(WebKitWebView* view, JSCValue* message, WebKitScriptMes
     webkit_script_message_reply_ref(reply);
     auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     m_handler(call->name, call->args, [reply, context](Result<nlohmann::json> answer) {
-        post_to_main_loop([reply, context, answer = std::move(answer)] {
-            finish_reply(reply, context, answer);
-        });
+        post_to_main_loop(
+            [reply, context, answer = std::move(answer)] { finish_reply(reply, context, answer); });
     });
 }
 

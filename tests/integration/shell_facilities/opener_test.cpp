@@ -52,8 +52,7 @@ TEST(GioOpener, OpensWithTheDesktopsHandlerAndReportsWhenThereIsNone) {
     write_file(bin / "record-uri", "#!/bin/sh\necho \"$1\" > '" + opened.string() + "'\n", true);
     write_file(data / "applications" / "test-browser.desktop",
                "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" +
-                   (bin / "record-uri").string() +
-                   " %u\nMimeType=x-scheme-handler/voxlettest;\n",
+                   (bin / "record-uri").string() + " %u\nMimeType=x-scheme-handler/voxlettest;\n",
                false);
     write_file(config / "mimeapps.list",
                "[Default Applications]\nx-scheme-handler/voxlettest=test-browser.desktop\n", false);
