@@ -40,6 +40,9 @@ GtkShell::~GtkShell() {
 }
 
 Result<std::unique_ptr<GtkShell>> GtkShell::create(PageSource source, bool automation) {
+    // Placing the overlay, keeping it above other windows, typing and the global shortcut all
+    // rest on X11; on a Wayland desktop the program runs through XWayland.
+    gdk_set_allowed_backends("x11");
     if (!gtk_init_check(nullptr, nullptr)) {
         return fail("There is no display to show the windows on.");
     }
