@@ -1,58 +1,97 @@
 #include "app/app.h"
+#include "app/automation_commands.h"
 #include "app/command_dispatcher.h"
 #include "app/lifecycle.h"
 #include "app/runtime.h"
-#include "platform/fake/fake_platform.h"
+#include "platform/fake/fake_audio.h"
+#include "platform/fake/fake_facilities.h"
 #include "platform/linux/autostart_xdg.h"
+#include "platform/linux/opener_gio.h"
 #include "platform/linux/paths_xdg.h"
+#include "platform/linux/shell_gtk.h"
+#include "platform/linux/single_instance_socket.h"
+#include "platform/linux/tray_appindicator.h"
 
-#include <csignal>
-#include <cstdio>
 #include <iostream>
 
-// Runs the core without windows until the desktop shell exists: real settings folder and start
-// at login, in-memory stand-ins for the other facilities. Ends on SIGINT or SIGTERM.
+namespace {
+
+int could_not_start(const voxlet::Sentence& why) {
+    std::cerr << "Voxlet could not start: " << why.text() << "\n";
+    return 1;
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     using namespace voxlet;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto timings = app::Timings::from_environment();
 
+    // One instance per login session: a later launch hands its command line over and ends.
+    platform::SocketSingleInstance instance(platform::SocketSingleInstance::default_folder(),
+                                            std::string(app::identifier),
+                                            timings.single_instance_ack);
+    app::App* running = nullptr;
+    std::error_code no_folder;
+    const auto role = instance.claim({arguments, std::filesystem::current_path(no_folder)},
+                                     [&running](const platform::ForwardedLaunch& launch) {
+                                         if (running != nullptr) {
+                                             app::on_second_instance(*running, launch);
+                                         }
+                                     });
+    if (role == platform::InstanceRole::Forwarded) {
+        return 0;
+    }
+
+    const bool automation = platform::automation_requested();
+    auto shell = platform::GtkShell::create(platform::page_source_from_environment(), automation);
+    if (!shell) {
+        return could_not_start(shell.error());
+    }
     auto autostart = platform::XdgAutostart::create();
     if (!autostart) {
-        std::cerr << "Voxlet could not start: " << autostart.error().text() << "\n";
-        return 1;
+        return could_not_start(autostart.error());
     }
+    platform::AppIndicatorTray tray(std::string(app::identifier),
+                                    platform::AppIndicatorTray::default_icon_folder());
     platform::XdgPaths paths;
-    platform::FakePlatform stand_ins("/nonexistent");
-    auto facilities = stand_ins.facilities();
-    platform::Platform real{facilities.shell,
-                            facilities.tray,
-                            paths,
-                            *autostart,
-                            facilities.opener,
-                            facilities.shortcuts,
-                            facilities.credentials,
-                            facilities.clipboard,
-                            facilities.keyboard,
-                            facilities.audio};
+    platform::GioOpener opener;
+    // STAND-INS: in-memory fakes until the real Linux facilities land (global shortcuts,
+    // credentials, clipboard, keyboard and audio are being built in parallel).
+    platform::FakeGlobalShortcuts shortcuts;
+    platform::FakeCredentialStore credentials;
+    platform::FakeClipboard clipboard;
+    platform::FakeKeyboard keyboard;
+    platform::FakeAudioSystem audio;
 
     app::Runtime runtime;
-    app::App application(real, runtime.executor(), runtime.blocking_executor(),
-                         app::Timings::from_environment(),
+    app::App application(platform::Platform{**shell, tray, paths, *autostart, opener, shortcuts,
+                                            credentials, clipboard, keyboard, audio},
+                         runtime.executor(), runtime.blocking_executor(), timings,
                          app::service_addresses_from_environment());
-    if (auto setup = app::run_setup(application, app::parse_launch_arguments(arguments)); !setup) {
-        std::cerr << "Voxlet could not start: " << setup.error().text() << "\n";
-        return 1;
+    auto commands = app::application_commands();
+    if (automation) {
+        std::ranges::move(app::automation_commands(), std::back_inserter(commands));
     }
-    std::cout << "Voxlet " << app::version
-              << " core is running without windows. Press Ctrl+C to end." << std::endl;
+    app::CommandDispatcher dispatcher(application, std::move(commands));
+    (*shell)->set_command_handler(
+        [&dispatcher](const std::string& name, const nlohmann::json& args, app::Reply reply) {
+            dispatcher.dispatch(name, args, std::move(reply));
+        });
+    (*shell)->set_close_handler([&application](std::string_view label) {
+        return app::on_close_requested(application, label);
+    });
 
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    int received = 0;
-    sigwait(&signals, &received);
+    if (auto windows = (*shell)->create_windows(app::windows); !windows) {
+        return could_not_start(windows.error());
+    }
+    if (auto setup = app::run_setup(application, app::parse_launch_arguments(arguments)); !setup) {
+        return could_not_start(setup.error());
+    }
+    running = &application;
+    const int status = (*shell)->run();
+    running = nullptr;
     runtime.shutdown();
-    return 0;
+    return status;
 }

@@ -102,6 +102,14 @@ void on_second_instance(App& app, const platform::ForwardedLaunch&) {
     (void)app.shell().focus(main_window);
 }
 
+bool on_close_requested(App& app, std::string_view label) {
+    if (label != main_window) {
+        return false;
+    }
+    (void)app.shell().hide(main_window);
+    return true;
+}
+
 Status show_settings(App& app) {
     auto& shell = app.shell();
     if (!shell.has_window(main_window) || !shell.unminimize(main_window) ||

@@ -33,6 +33,10 @@ void request_exit(App& app);
 // Shows and focuses the main window when a second launch is forwarded to this instance.
 void on_second_instance(App& app, const platform::ForwardedLaunch& launch);
 
+// The window-event handler for a close request: the main window is hidden instead of closed, so
+// the program lives on in the tray; other windows close. True when the close was refused.
+bool on_close_requested(App& app, std::string_view label);
+
 // Brings the main window forward (restored, shown, focused) and sends `open-settings`.
 Status show_settings(App& app);
 

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "app/app_config.h"
+#include "platform/linux/web_context_gtk.h"
+#include "platform/shell.h"
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace voxlet::platform {
+
+// The desktop shell on GTK 3 and WebKitGTK: the windows with their pages, the event channel to
+// them, and the user-interface thread (GTK's main loop on the thread that created the shell).
+class GtkShell final : public Shell {
+public:
+    // Starts GTK and the web engine; fails without a display.
+    static Result<std::unique_ptr<GtkShell>> create(PageSource source, bool automation);
+    ~GtkShell() override;
+    GtkShell(const GtkShell&) = delete;
+    GtkShell& operator=(const GtkShell&) = delete;
+
+    // Creates the windows in order, loads their pages and shows the visible ones.
+    Status create_windows(std::span<const app::WindowConfig> windows);
+
+    void set_command_handler(CommandHandler handler);
+    // Decides a window's close request: true keeps the window (the handler deals with it).
+    void set_close_handler(std::function<bool(std::string_view label)> handler);
+
+    // Runs the main loop until request_exit; returns the status it was given.
+    int run();
+
+    bool post_to_ui(std::function<void()> task) override;
+    Status emit(std::string_view event, const nlohmann::json& payload) override;
+    bool has_window(std::string_view label) override;
+    Status show(std::string_view label) override;
+    Status hide(std::string_view label) override;
+    Status unminimize(std::string_view label) override;
+    Status focus(std::string_view label) override;
+    Result<bool> is_focused(std::string_view label) override;
+    Status set_focusable(std::string_view label, bool focusable) override;
+    Status set_title(std::string_view label, std::string_view title) override;
+    Status set_inner_size(std::string_view label, int width, int height) override;
+    Status set_position(std::string_view label, int x, int y) override;
+    Status set_click_through(std::string_view label, bool enabled) override;
+    std::optional<Monitor> current_monitor(std::string_view label) override;
+    std::optional<Monitor> monitor_under_pointer() override;
+    bool request_exit(int status) override;
+
+private:
+    struct Window {
+        std::string label;
+        GtkWindow* window = nullptr;
+        WebKitWebView* view = nullptr;
+        bool resizable = true;
+        GtkShell* shell = nullptr;
+    };
+
+    explicit GtkShell(std::unique_ptr<WebContext> web);
+    Window* find(std::string_view label);
+    static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer data);
+
+    std::unique_ptr<WebContext> m_web;
+    std::vector<std::unique_ptr<Window>> m_windows;
+    std::function<bool(std::string_view)> m_close_handler;
+    std::atomic<int> m_exit_status{0};
+};
+
+} // namespace voxlet::platform

@@ -1,0 +1,252 @@
+#include "platform/linux/web_context_gtk.h"
+
+#include "app/app_config.h"
+#include "platform/linux/main_loop.h"
+#include "platform/linux/web_assets.h"
+
+#include <cstdlib>
+#include <optional>
+
+namespace voxlet::platform {
+
+namespace {
+
+constexpr const char* app_scheme = "voxlet";
+constexpr const char* message_handler = "voxlet";
+
+bool env_flag(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::string_view(value) == "1";
+}
+
+// "scheme://host[:port]" of an address, or nothing when it has no host.
+std::optional<std::string> origin_of(const char* uri) {
+    if (uri == nullptr) {
+        return std::nullopt;
+    }
+    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+    if (parsed == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> origin;
+    if (const char* host = g_uri_get_host(parsed); host != nullptr && *host != '\0') {
+        origin = std::string(g_uri_get_scheme(parsed)) + "://" + host;
+        if (const int port = g_uri_get_port(parsed); port > 0) {
+            *origin += ":" + std::to_string(port);
+        }
+    }
+    g_uri_unref(parsed);
+    return origin;
+}
+
+// The command call a page posts: {"command": name, "args": {...}}.
+struct CommandCall {
+    std::string name;
+    nlohmann::json args;
+};
+
+std::optional<CommandCall> read_call(JSCValue* message) {
+    GCharPtr<char> text(jsc_value_to_json(message, 0));
+    if (!text) {
+        return std::nullopt;
+    }
+    auto value = nlohmann::json::parse(text.get(), nullptr, false);
+    if (!value.is_object() || !value.contains("command") || !value["command"].is_string()) {
+        return std::nullopt;
+    }
+    nlohmann::json args = nlohmann::json::object();
+    if (const auto found = value.find("args"); found != value.end() && !found->is_null()) {
+        args = *found;
+    }
+    return CommandCall{value["command"].get<std::string>(), std::move(args)};
+}
+
+// Answers a page's call; runs on the user-interface thread and gives up the held references.
+void finish_reply(WebKitScriptMessageReply* reply, JSCContext* context,
+                  const Result<nlohmann::json>& answer) {
+    if (answer) {
+        const auto text = answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+    } else {
+        webkit_script_message_reply_return_error_message(reply, answer.error().text().c_str());
+    }
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+}
+
+struct ViewBinding {
+    WebContext* context;
+    WebKitWebView* view;
+};
+
+} // namespace
+
+PageSource page_source_from_environment() {
+    if (env_flag("VOXLET_DEV_SERVER")) {
+        return PageSource{"http://127.0.0.1:1420/", "http://127.0.0.1:1420", false};
+    }
+    return PageSource{"voxlet://app/", "voxlet://app", true};
+}
+
+bool automation_requested() {
+    return env_flag("VOXLET_AUTOMATION");
+}
+
+WebContext::WebContext(PageSource source, bool automation)
+    : m_source(std::move(source)), m_automation(automation),
+      // The command channel is the script message handler, not a network origin.
+      m_content_security_policy(app::content_security_policy("", "")) {}
+
+WebContext::~WebContext() = default;
+
+Result<std::unique_ptr<WebContext>> WebContext::create(PageSource source, bool automation) {
+    std::unique_ptr<WebContext> web(new WebContext(std::move(source), automation));
+    // The pages keep nothing of their own on disk: the core holds all state.
+    web->m_context.reset(webkit_web_context_new_ephemeral());
+    if (!web->m_context) {
+        return fail("The web view engine could not be started.");
+    }
+    auto* context = web->m_context.get();
+    if (web->m_source.embedded) {
+        webkit_web_context_register_uri_scheme(
+            context, app_scheme,
+            [](WebKitURISchemeRequest* request, gpointer self) {
+                static_cast<WebContext*>(self)->serve(request);
+            },
+            web.get(), nullptr);
+        auto* security = webkit_web_context_get_security_manager(context);
+        webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
+    }
+    if (automation) {
+        webkit_web_context_set_automation_allowed(context, TRUE);
+        g_signal_connect(
+            context, "automation-started",
+            G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+                auto* info = webkit_application_info_new();
+                webkit_application_info_set_name(info, "Voxlet");
+                webkit_application_info_set_version(info, 0, 1, 3);
+                webkit_automation_session_set_application_info(session, info);
+                webkit_application_info_unref(info);
+                g_signal_connect(session, "create-web-view",
+                                 G_CALLBACK(+[](WebKitAutomationSession*, gpointer owner) {
+                                     return static_cast<WebContext*>(owner)->m_automation_view;
+                                 }),
+                                 self);
+            }),
+            web.get());
+    }
+    return web;
+}
+
+WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler,
+                                                                           nullptr);
+    WebKitWebView* view = nullptr;
+    if (m_first_view == nullptr) {
+        view = WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager", content,
+            "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
+        m_first_view = view;
+    } else {
+        // One web process serves both windows: the overlay's page is small and a process of
+        // its own would cost as much memory as the main window's.
+        view = WEBKIT_WEB_VIEW(g_object_new(
+            WEBKIT_TYPE_WEB_VIEW, "related-view", m_first_view, "user-content-manager", content,
+            "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
+    }
+    g_object_unref(content);
+
+    g_signal_connect_data(
+        content, "script-message-with-reply-received::voxlet",
+        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message,
+                       WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
+            auto* binding = static_cast<ViewBinding*>(data);
+            binding->context->receive(binding->view, message, reply);
+            return TRUE;
+        }),
+        new ViewBinding{this, view},
+        [](gpointer data, GClosure*) { delete static_cast<ViewBinding*>(data); }, GConnectFlags{});
+
+    auto* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, m_source.embedded ? FALSE : TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_web_view_set_background_color(view, &background);
+    if (m_source.embedded) {
+        // The browser's own menu (reload, back, inspect) has no place in the program's windows.
+        g_signal_connect(
+            view, "context-menu",
+            G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                           gpointer) -> gboolean { return TRUE; }),
+            nullptr);
+    }
+    return view;
+}
+
+void WebContext::load(WebKitWebView* view, std::string_view page) {
+    const std::string uri = m_source.base_uri + std::string(page);
+    webkit_web_view_load_uri(view, uri.c_str());
+}
+
+void WebContext::run_script(WebKitWebView* view, const std::string& script) {
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void WebContext::serve(WebKitURISchemeRequest* request) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    const auto origin = origin_of(webkit_uri_scheme_request_get_uri(request));
+    std::optional<WebAsset> asset;
+    if (origin == m_source.origin && path != nullptr) {
+        asset = find_web_asset(embedded_web_files(), path);
+    }
+    if (!asset) {
+        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s",
+                                    path != nullptr ? path : "");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    GBytes* bytes = g_bytes_new(asset->content.data(), asset->content.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->content.size()));
+    const std::string mime(asset->mime_type);
+    webkit_uri_scheme_response_set_content_type(response, mime.c_str());
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                m_content_security_policy.c_str());
+    soup_message_headers_append(headers, "Content-Type", mime.c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    webkit_uri_scheme_response_set_http_headers(response, headers);
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+void WebContext::receive(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply) {
+    // Only the program's own pages run commands. A page of any other origin that reached this
+    // window is ignored; the engine answers it with `undefined`.
+    if (origin_of(webkit_web_view_get_uri(view)) != m_source.origin || !m_handler) {
+        return;
+    }
+    auto call = read_call(message);
+    if (!call) {
+        webkit_script_message_reply_return_error_message(reply,
+                                                         "The page sent a malformed command.");
+        return;
+    }
+    webkit_script_message_reply_ref(reply);
+    auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+    m_handler(call->name, call->args, [reply, context](Result<nlohmann::json> answer) {
+        post_to_main_loop(
+            [reply, context, answer = std::move(answer)] { finish_reply(reply, context, answer); });
+    });
+}
+
+} // namespace voxlet::platform

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "base/result.h"
+#include "platform/linux/gobject_ptr.h"
+
+#include <nlohmann/json.hpp>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace voxlet::platform {
+
+// Where the pages come from: the program's own scheme, or the development server.
+struct PageSource {
+    std::string base_uri; // the pages' addresses are relative to it
+    std::string origin;   // the only origin whose pages may run commands
+    bool embedded = true; // served from the files compiled into the program
+};
+
+// The embedded pages at "voxlet://app/", or the Vite server on 127.0.0.1:1420 when
+// VOXLET_DEV_SERVER=1.
+PageSource page_source_from_environment();
+
+// True when VOXLET_AUTOMATION=1: WebDriver may drive the main window.
+bool automation_requested();
+
+using CommandReply = std::function<void(Result<nlohmann::json>)>;
+using CommandHandler =
+    std::function<void(const std::string& name, const nlohmann::json& args, CommandReply reply)>;
+
+// The browser engine's context shared by both windows: the app's URI scheme with the content
+// security policy, the command channel from the pages, and (on request) WebDriver automation.
+class WebContext {
+public:
+    static Result<std::unique_ptr<WebContext>> create(PageSource source, bool automation);
+    ~WebContext();
+    WebContext(const WebContext&) = delete;
+    WebContext& operator=(const WebContext&) = delete;
+
+    // A web view whose pages can call commands; owned by the caller's widget tree (floating).
+    // Views after the first share its web process.
+    WebKitWebView* create_view(const GdkRGBA& background);
+    void load(WebKitWebView* view, std::string_view page);
+
+    // Receives every command call from a page of the app's origin, on the user-interface thread.
+    // `reply` may be called from any thread.
+    void set_command_handler(CommandHandler handler) { m_handler = std::move(handler); }
+
+    // The view handed to a WebDriver session.
+    void set_automation_view(WebKitWebView* view) { m_automation_view = view; }
+
+    // Runs `script` in the view's page, ignoring the result.
+    static void run_script(WebKitWebView* view, const std::string& script);
+
+private:
+    WebContext(PageSource source, bool automation);
+    void serve(WebKitURISchemeRequest* request);
+    void receive(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply);
+
+    PageSource m_source;
+    bool m_automation;
+    std::string m_content_security_policy;
+    GObjectPtr<WebKitWebContext> m_context;
+    CommandHandler m_handler;
+    WebKitWebView* m_automation_view = nullptr;
+    WebKitWebView* m_first_view = nullptr;
+};
+
+} // namespace voxlet::platform
