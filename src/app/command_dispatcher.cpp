@@ -81,7 +81,7 @@ void CommandDispatcher::dispatch(std::string_view name, const nlohmann::json& ar
     const auto& async = std::get<AsyncHandler>(command->handler);
     boost::asio::co_spawn(
         m_app.executor(), async(m_app, args),
-        [reply = std::move(reply)](std::exception_ptr error, Result<nlohmann::json> answer) {
+        [reply = std::move(reply)](const std::exception_ptr& error, Result<nlohmann::json> answer) {
             if (error) {
                 reply(fail("Voxlet ran into an internal error. Try again."));
                 return;

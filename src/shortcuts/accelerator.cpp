@@ -106,6 +106,16 @@ std::optional<std::string> key_named(std::string_view raw) {
     return std::nullopt;
 }
 
+std::string_view trimmed(std::string_view token) {
+    while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) {
+        token.remove_prefix(1);
+    }
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) {
+        token.remove_suffix(1);
+    }
+    return token;
+}
+
 } // namespace
 
 std::string Accelerator::to_string() const {
@@ -125,7 +135,8 @@ std::optional<Accelerator> parse_accelerator(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         const std::size_t plus = text.find('+', start);
-        tokens.push_back(text.substr(start, plus == std::string_view::npos ? plus : plus - start));
+        tokens.push_back(
+            trimmed(text.substr(start, plus == std::string_view::npos ? plus : plus - start)));
         if (plus == std::string_view::npos) {
             break;
         }

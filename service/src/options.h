@@ -1,0 +1,24 @@
+#pragma once
+
+#include "sentence.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace voxlet::service {
+
+struct Options {
+    std::uint16_t port = 0;
+    std::filesystem::path data_dir;
+    std::string transcriber; // empty: the best one available
+    bool auto_approve = false;
+};
+
+inline constexpr const char* usage =
+    "Usage: voxlet-local-service [--port N] [--data-dir DIR] "
+    "[--transcriber pocketsphinx|digest|fixed:TEXT] [--auto-approve]\n";
+
+Result<Options> parse_options(int argc, char** argv);
+
+} // namespace voxlet::service

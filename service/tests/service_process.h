@@ -1,0 +1,36 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace voxlet::service::test {
+
+// The local service binary, started on an ephemeral port in a fresh data folder; stopped when
+// this object goes away.
+class ServiceProcess {
+public:
+    explicit ServiceProcess(std::vector<std::string> arguments = {"--transcriber", "digest",
+                                                                  "--auto-approve"});
+    ~ServiceProcess();
+    ServiceProcess(const ServiceProcess&) = delete;
+    ServiceProcess& operator=(const ServiceProcess&) = delete;
+
+    const std::string& base_url() const { return m_base_url; }
+    const std::string& ca_file() const { return m_ca_file; }
+    const std::string& control_token() const { return m_control_token; }
+    unsigned short port() const { return m_port; }
+    // True while the process has not exited.
+    bool running();
+
+private:
+    std::filesystem::path m_data_dir;
+    pid_t m_pid = -1;
+    std::string m_base_url;
+    std::string m_ca_file;
+    std::string m_control_token;
+    unsigned short m_port = 0;
+};
+
+} // namespace voxlet::service::test

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "app/app.h"
+#include "app/command_dispatcher.h"
+#include "app/lifecycle.h"
+#include "app/runtime.h"
+#include "platform/fake/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <random>
+
+namespace voxlet::testing {
+
+// A temporary folder removed with the test.
+class TempFolder {
+public:
+    TempFolder() {
+        std::random_device random;
+        m_path = std::filesystem::temp_directory_path() /
+                 ("voxlet-test-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(m_path);
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// An application over fakes with a runtime of its own; `start()` runs the setup step.
+struct TestApp {
+    TestApp() : fakes(folder.path() / "settings") {
+        app::Timings timings;
+        timings.overlay_hide = std::chrono::milliseconds(50);
+        application = std::make_unique<app::App>(
+            fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
+            app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""});
+        dispatcher =
+            std::make_unique<app::CommandDispatcher>(*application, app::application_commands());
+    }
+    ~TestApp() { runtime.shutdown(); }
+
+    Status start(app::LaunchOptions options = {}) { return app::run_setup(*application, options); }
+
+    // Runs a command and waits for its answer (async commands answer from the runtime).
+    Result<nlohmann::json> call(std::string_view name,
+                                const nlohmann::json& args = nlohmann::json::object()) {
+        auto answer = std::make_shared<std::promise<Result<nlohmann::json>>>();
+        auto future = answer->get_future();
+        dispatcher->dispatch(
+            name, args, [answer](Result<nlohmann::json> r) { answer->set_value(std::move(r)); });
+        if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "the command " << name << " did not answer";
+            return fail("no answer");
+        }
+        return future.get();
+    }
+
+    std::filesystem::path settings_folder() const { return folder.path() / "settings"; }
+    app::AppState& state() { return application->state(); }
+
+    TempFolder folder;
+    platform::FakePlatform fakes;
+    app::Runtime runtime{2, 1};
+    std::unique_ptr<app::App> application;
+    std::unique_ptr<app::CommandDispatcher> dispatcher;
+};
+
+} // namespace voxlet::testing

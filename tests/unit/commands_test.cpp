@@ -1,0 +1,185 @@
+#include "app/manual_result.h"
+#include "dictation/snapshot.h"
+#include "support/test_app.h"
+
+using nlohmann::json;
+using voxlet::testing::TestApp;
+
+namespace {
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(t.start()); }
+    std::string error_of(std::string_view name, const json& args = json::object()) {
+        auto answer = t.call(name, args);
+        return answer ? std::string("<no error>") : answer.error().text();
+    }
+    TestApp t;
+};
+
+TEST_F(Commands, ArgumentsAreCheckedBeforeTheHandlerRuns) {
+    struct Case {
+        std::string command;
+        json args;
+    };
+    const std::vector<Case> refused{
+        {"set_shortcut_capture", json::object()},
+        {"set_shortcut_capture", {{"active", "true"}}},
+        {"open_page", json::object()},
+        {"open_page", {{"page", 3}}},
+        {"dismiss_overlay_result", {{"resultId", json::array()}}},
+        {"report_setup_event", {{"event", nullptr}}},
+        {"save_settings", {{"settings", 1}}},
+    };
+    for (const auto& c : refused) {
+        auto answer = t.call(c.command, c.args);
+        ASSERT_FALSE(answer) << c.command << " " << c.args.dump();
+        EXPECT_NE(answer.error().text().find(c.command), std::string::npos)
+            << answer.error().text();
+    }
+    EXPECT_FALSE(t.state().shortcut_capture_active.load());
+    EXPECT_TRUE(t.fakes.opener.opened.empty());
+    EXPECT_EQ(error_of("Get_State"), "Voxlet does not know the command Get_State.");
+    ASSERT_TRUE(t.call("set_shortcut_capture", {{"active", true}}));
+    EXPECT_TRUE(t.state().shortcut_capture_active.load());
+}
+
+TEST_F(Commands, StateViewHasEveryMember) {
+    auto view = t.call("get_state");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->size(), 11u);
+    EXPECT_EQ((*view)["platform"], "linux");
+    EXPECT_EQ((*view)["wayland"], false);
+    EXPECT_EQ((*view)["version"], "0.1.3");
+    EXPECT_EQ((*view)["release_channel"], "preview");
+    EXPECT_EQ((*view)["settings"].size(), 9u);
+    EXPECT_EQ((*view)["permissions"], (json{{"microphone", "unknown"},
+                                            {"insertion", "available"},
+                                            {"clipboard", "no_accessibility_permission"},
+                                            {"requesting", false}}));
+    EXPECT_EQ(
+        (*view)["account"],
+        (json{
+            {"connected", false}, {"connecting", false}, {"quota", nullptr}, {"error", nullptr}}));
+    EXPECT_EQ((*view)["dictation"], (json{{"phase", "idle"}}));
+    EXPECT_EQ((*view)["shortcut"]["available"], true);
+    EXPECT_EQ((*view)["last"], nullptr);
+    EXPECT_EQ((*view)["pending"], nullptr);
+    EXPECT_TRUE(t.fakes.shell.events_named("permission-state").empty())
+        << "get_state publishes nothing";
+}
+
+TEST_F(Commands, OpenPage) {
+    for (const auto& [page, uri] : std::vector<std::pair<std::string, std::string>>{
+             {"plans", "https://site.example.test/pricing"},
+             {"privacy", "https://site.example.test/privacy"},
+             {"connections", "https://site.example.test/app/desktop/connections"},
+             {"microphone", "microphone-settings:"}}) {
+        ASSERT_TRUE(t.call("open_page", {{"page", page}}));
+        EXPECT_EQ(t.fakes.opener.opened.back(), uri);
+    }
+    EXPECT_EQ(error_of("open_page", {{"page", "Plans"}}),
+              "Open your system settings and allow microphone access for Voxlet.");
+    t.fakes.opener.fail_open = true;
+    EXPECT_EQ(error_of("open_page", {{"page", "privacy"}}), "Could not open the requested page.");
+}
+
+TEST_F(Commands, SetupEventsAndSignInEntry) {
+    EXPECT_TRUE(t.call("report_setup_event", {{"event", "setup_viewed"}}));
+    EXPECT_EQ(error_of("report_setup_event", {{"event", "setup_done"}}),
+              "Unsupported setup event.");
+    t.state().connecting.store(true);
+    EXPECT_EQ(error_of("start_login"), "Finish signing in in your browser first.");
+}
+
+json manual_result(const std::string& id) {
+    return json{{"phase", "success"},
+                {"text", "hello"},
+                {"id", id},
+                {"billed_seconds", 2},
+                {"delivery", {{"inserted", false}, {"copied", false}, {"message", "manual_copy"}}}};
+}
+
+TEST_F(Commands, ClearResult) {
+    voxlet::dictation::publish_snapshot(*t.application, manual_result("a"));
+    ASSERT_TRUE(t.state().last_result.get());
+    t.state().active_dictation.set(std::make_shared<voxlet::dictation::ActiveDictation>());
+    EXPECT_EQ(error_of("clear_result"),
+              "Finish or cancel your dictation before clearing the result.");
+    t.state().active_dictation.set(nullptr);
+    t.fakes.shell.clear_events();
+    ASSERT_TRUE(t.call("clear_result"));
+    EXPECT_FALSE(t.state().last_result.get());
+    EXPECT_EQ(t.fakes.shell.events_named("dictation-state").at(0).payload,
+              (json{{"phase", "idle"}}));
+    ASSERT_TRUE(t.call("clear_result")) << "idle with no result still answers and publishes";
+}
+
+TEST_F(Commands, DismissClosesOnlyTheWaitingResult) {
+    voxlet::dictation::publish_snapshot(*t.application, manual_result("older"));
+    voxlet::dictation::publish_snapshot(*t.application, manual_result("newer"));
+    t.fakes.shell.run_ui();
+    EXPECT_TRUE(t.fakes.shell.window("overlay").visible);
+    EXPECT_EQ(t.fakes.shell.window("overlay").height, 256);
+    EXPECT_EQ(error_of("dismiss_overlay_result", {{"resultId", "older"}}),
+              "This result is no longer waiting to be copied.");
+    t.fakes.shell.clear_events();
+
+    ASSERT_TRUE(t.call("dismiss_overlay_result", {{"resultId", "newer"}}));
+    EXPECT_EQ(t.state().current_snapshot.get(), (json{{"phase", "idle"}}));
+    EXPECT_EQ((*t.state().last_result.get())["delivery"]["message"], "manual_closed");
+    EXPECT_EQ((*t.state().last_result.get())["text"], "hello");
+    EXPECT_TRUE(t.fakes.shell.events().empty())
+        << "the windows hear of it on the user-interface thread";
+    t.fakes.shell.run_ui();
+    EXPECT_EQ(t.fakes.shell.events_named("dictation-state").at(0).payload,
+              (json{{"phase", "idle"}}));
+    EXPECT_FALSE(t.fakes.shell.window("overlay").visible);
+    EXPECT_EQ(error_of("dismiss_overlay_result", {{"resultId", "newer"}}),
+              "This result is no longer waiting to be copied.");
+}
+
+TEST_F(Commands, ANewerSnapshotWinsOverAFinishedManualResult) {
+    voxlet::dictation::publish_snapshot(*t.application, manual_result("r1"));
+    t.fakes.shell.run_ui();
+    const auto settled = voxlet::app::settle_manual_result(*t.application, manual_result("r1"),
+                                                           voxlet::app::ManualClose::Copied);
+    ASSERT_TRUE(settled.done);
+    EXPECT_EQ((*t.state().last_result.get())["delivery"]["copied"], true);
+    voxlet::app::finish_manual_result(*t.application, settled.sequence);
+    voxlet::dictation::publish_snapshot(*t.application,
+                                        {{"phase", "connecting"}, {"request_id", "x"}});
+    t.fakes.shell.clear_events();
+    t.fakes.shell.run_ui();
+    EXPECT_TRUE(t.fakes.shell.events_named("dictation-state").empty());
+    EXPECT_TRUE(t.fakes.shell.window("overlay").visible) << "the new dictation keeps the overlay";
+    EXPECT_FALSE(voxlet::app::settle_manual_result(*t.application, manual_result("r1"),
+                                                   voxlet::app::ManualClose::Closed)
+                     .done);
+}
+
+TEST_F(Commands, StartDictationGuardsInOrder) {
+    t.state().permission_check_running.store(true);
+    t.state().pending_dictation_id.set("0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(error_of("start_dictation"), "Finish microphone setup before starting a dictation.");
+    t.state().permission_check_running.store(false);
+    voxlet::dictation::publish_snapshot(*t.application, manual_result("m"));
+    EXPECT_EQ(error_of("start_dictation"),
+              "Copy or close the current result before starting another dictation.");
+    voxlet::dictation::publish_snapshot(*t.application, {{"phase", "idle"}});
+    EXPECT_EQ(error_of("start_dictation"),
+              "Recover or discard the pending result before starting another recording.");
+    t.state().pending_dictation_id.set(std::nullopt);
+    auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
+    t.state().active_dictation.set(active);
+    t.fakes.shell.clear_events();
+    EXPECT_TRUE(t.call("start_dictation")) << "a start while one runs is a no-op";
+    EXPECT_TRUE(t.fakes.shell.events().empty());
+    ASSERT_TRUE(t.call("stop_dictation"));
+    EXPECT_TRUE(active->stop->load());
+    EXPECT_FALSE(active->cancelled.load());
+    ASSERT_TRUE(t.call("cancel_dictation"));
+    EXPECT_TRUE(active->cancelled.load());
+}
+
+} // namespace
