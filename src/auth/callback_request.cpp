@@ -146,8 +146,9 @@ CallbackVerdict judge_callback_request(std::string_view request,
     // A request that does not name this listener may come from a page that rebinds a host name
     // to the loopback address; it gets no answer at all.
     const auto host_line = "Host: " + expected.listener_address;
-    if (std::none_of(lines.begin() + 1, lines.end(),
-                     [&](std::string_view line) { return equal_ignoring_ascii_case(line, host_line); })) {
+    if (std::none_of(lines.begin() + 1, lines.end(), [&](std::string_view line) {
+            return equal_ignoring_ascii_case(line, host_line);
+        })) {
         return {Kind::Close, {}};
     }
 

@@ -54,8 +54,8 @@ asio::awaitable<Result<std::string>> register_client(app::App& app,
         .body = nlohmann::json{{"client_name", client_name},
                                {"redirect_uris", nlohmann::json::array({redirect_uri})},
                                {"token_endpoint_auth_method", "none"}}};
-    auto reply = co_await service_client(app).send_and_read(
-        std::move(registration), "Could not reach the sign-in service.");
+    auto reply = co_await service_client(app).send_and_read(std::move(registration),
+                                                            "Could not reach the sign-in service.");
     if (!reply) {
         co_return reply.error();
     }
@@ -70,9 +70,8 @@ asio::awaitable<Result<std::string>> register_client(app::App& app,
 asio::awaitable<Result<std::string>> wait_for_browser(app::App& app, tcp::acceptor& acceptor,
                                                       const CallbackExpectations& expected) {
     asio::steady_timer limit(co_await asio::this_coro::executor, app.timings().sign_in_limit);
-    auto outcome =
-        co_await (wait_for_callback(acceptor, expected, app.timings().sign_in_read) ||
-                  limit.async_wait(asio::as_tuple(asio::use_awaitable)));
+    auto outcome = co_await (wait_for_callback(acceptor, expected, app.timings().sign_in_read) ||
+                             limit.async_wait(asio::as_tuple(asio::use_awaitable)));
     if (outcome.index() == 1) {
         co_return fail("Sign-in timed out. Start again from the app.");
     }
@@ -100,15 +99,15 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app) {
 
     const std::string state = random_url_token();
     const std::string verifier = make_code_verifier();
-    const std::string authorization_url = with_form_query(api_url(app, "/desktop/oauth/authorize"),
-                        {{"client_id", *client_id},
-                         {"redirect_uri", redirect_uri},
-                         {"state", state},
-                         {"response_type", "code"},
-                         {"scope", "dictation"},
-                         {"code_challenge_method", "S256"},
-                         {"code_challenge", code_challenge(verifier)},
-                         {"resource", resource_indicator(app)}});
+    const std::string authorization_url = with_form_query(
+        api_url(app, "/desktop/oauth/authorize"), {{"client_id", *client_id},
+                                                   {"redirect_uri", redirect_uri},
+                                                   {"state", state},
+                                                   {"response_type", "code"},
+                                                   {"scope", "dictation"},
+                                                   {"code_challenge_method", "S256"},
+                                                   {"code_challenge", code_challenge(verifier)},
+                                                   {"resource", resource_indicator(app)}});
     if (!app.platform().opener.open(authorization_url)) {
         co_return "Could not open your browser. Check your default browser setting.";
     }

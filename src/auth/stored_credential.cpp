@@ -11,12 +11,13 @@ namespace {
 
 using platform::CredentialFailure;
 
-const Sentence store_unavailable(
-    "Your system credential store is unavailable. Unlock it and try again.");
+const Sentence
+    store_unavailable("Your system credential store is unavailable. Unlock it and try again.");
 
 // The secret store talks to another process and may block for a moment, so its calls run on the
 // blocking pool rather than on the runtime's workers.
-template <typename F> boost::asio::awaitable<std::invoke_result_t<F>> on_blocking_pool(app::App& app, F call) {
+template <typename F>
+boost::asio::awaitable<std::invoke_result_t<F>> on_blocking_pool(app::App& app, F call) {
     co_return co_await boost::asio::co_spawn(
         app.blocking_executor(),
         [call = std::move(call)]() -> boost::asio::awaitable<std::invoke_result_t<F>> {

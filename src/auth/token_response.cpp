@@ -10,7 +10,8 @@ using Clock = std::chrono::steady_clock;
 
 // The instant `seconds` after `now`, or the clock's last instant when that does not fit.
 Clock::time_point later_by(Clock::time_point now, std::uint64_t seconds) {
-    const auto room = std::chrono::duration_cast<std::chrono::seconds>(Clock::time_point::max() - now);
+    const auto room =
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::time_point::max() - now);
     if (seconds >= static_cast<std::uint64_t>(room.count())) {
         return Clock::time_point::max();
     }

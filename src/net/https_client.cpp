@@ -87,8 +87,7 @@ unsigned HttpResponse::status() const {
 namespace {
 
 // Runs on the connection's strand.
-asio::awaitable<HttpBody> read_body_on_strand(HttpResponse::Exchange& exchange,
-                                              std::size_t limit) {
+asio::awaitable<HttpBody> read_body_on_strand(HttpResponse::Exchange& exchange, std::size_t limit) {
     auto& connection = *exchange.connection;
     auto& parser = exchange.parser;
     HttpBody body;
@@ -97,8 +96,8 @@ asio::awaitable<HttpBody> read_body_on_strand(HttpResponse::Exchange& exchange,
         parser.get().body().data = chunk.data();
         parser.get().body().size = chunk.size();
         beast::get_lowest_layer(*connection.stream).expires_at(exchange.deadline);
-        auto [error, size] =
-            co_await http::async_read_some(*connection.stream, connection.buffer, parser, as_values);
+        auto [error, size] = co_await http::async_read_some(*connection.stream, connection.buffer,
+                                                            parser, as_values);
         if (error == http::error::need_buffer) {
             error = {};
         }
@@ -128,7 +127,8 @@ asio::awaitable<HeadOutcome> exchange_head(HttpResponse::Exchange& exchange,
                                            const HttpRequest& request) {
     auto& connection = *exchange.connection;
     beast::get_lowest_layer(*connection.stream).expires_at(exchange.deadline);
-    auto [write_error, written] = co_await http::async_write(*connection.stream, request, as_values);
+    auto [write_error, written] =
+        co_await http::async_write(*connection.stream, request, as_values);
     if (write_error) {
         co_return HeadOutcome{write_error, false};
     }
@@ -176,8 +176,8 @@ HttpsClient::send(const Origin& origin, HttpRequest request, Clock::time_point d
         // The body is read piece by piece with a limit of the caller's choosing.
         exchange->parser.body_limit(std::numeric_limits<std::uint64_t>::max());
         auto executor = exchange->connection->stream->get_executor();
-        const auto outcome = co_await asio::co_spawn(
-            executor, exchange_head(*exchange, request), asio::use_awaitable);
+        const auto outcome = co_await asio::co_spawn(executor, exchange_head(*exchange, request),
+                                                     asio::use_awaitable);
         if (!outcome.error) {
             co_return HttpResponse(std::move(exchange));
         }

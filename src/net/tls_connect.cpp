@@ -9,7 +9,6 @@
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/error.hpp>
-
 #include <openssl/ssl.h>
 
 namespace voxlet::net {
@@ -29,9 +28,9 @@ connect_on_strand(asio::strand<asio::any_io_executor> strand, asio::ssl::context
                   Origin origin, Clock::time_point deadline) {
     tcp::resolver resolver(strand);
     asio::steady_timer limit(strand, deadline);
-    auto resolved = co_await (resolver.async_resolve(origin.host, std::to_string(origin.port),
-                                                     as_values) ||
-                              limit.async_wait(as_values));
+    auto resolved =
+        co_await (resolver.async_resolve(origin.host, std::to_string(origin.port), as_values) ||
+                  limit.async_wait(as_values));
     if (resolved.index() == 1) {
         co_return boost::system::error_code(beast::error::timeout);
     }

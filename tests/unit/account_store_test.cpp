@@ -87,10 +87,10 @@ TEST_F(AccountStoreTest, RestoreWithoutCredentialPublishesSignedOut) {
     start_restore_sign_in(app);
     const auto state = first_account_state();
     ASSERT_TRUE(state.has_value());
-    EXPECT_EQ(*state, (nlohmann::json{{"connected", false},
-                                      {"connecting", false},
-                                      {"quota", nullptr},
-                                      {"error", nullptr}}));
+    EXPECT_EQ(
+        *state,
+        (nlohmann::json{
+            {"connected", false}, {"connecting", false}, {"quota", nullptr}, {"error", nullptr}}));
 }
 
 TEST_F(AccountStoreTest, RestoreOfAnUnusableCredentialAsksToSignInAndKeepsIt) {

@@ -18,8 +18,8 @@ std::string request(const std::string& target, const std::string& host = "127.0.
 }
 
 TEST(CallbackRequest, AcceptsTheCallbackWithItsCode) {
-    const auto verdict = judge_callback_request(request("/callback?code=abc%2B1+2&" + good_query),
-                                                expected);
+    const auto verdict =
+        judge_callback_request(request("/callback?code=abc%2B1+2&" + good_query), expected);
     EXPECT_EQ(verdict.kind, Kind::Code);
     EXPECT_EQ(verdict.code, "abc+1 2");
     // Host compared without regard to case, bare line feeds allowed.
@@ -64,9 +64,8 @@ TEST(CallbackRequest, RefusesWrongCallbacks) {
         {"broken escape", "/callback?code=%zz&" + good_query},
     };
     for (const auto& [name, target] : cases) {
-        const std::string bytes = target.empty()
-                                      ? "GET\r\nHost: 127.0.0.1:4711\r\n\r\n"
-                                      : request(target);
+        const std::string bytes =
+            target.empty() ? "GET\r\nHost: 127.0.0.1:4711\r\n\r\n" : request(target);
         EXPECT_EQ(judge_callback_request(bytes, expected).kind, Kind::Refuse) << name;
     }
     const auto longest = judge_callback_request(
@@ -76,25 +75,28 @@ TEST(CallbackRequest, RefusesWrongCallbacks) {
 }
 
 TEST(CallbackRequest, ErrorCancelsOnlyWithValidStateAndIssuer) {
-    EXPECT_EQ(judge_callback_request(request("/callback?error=access_denied&" + good_query),
-                                     expected)
-                  .kind,
-              Kind::Cancelled);
+    EXPECT_EQ(
+        judge_callback_request(request("/callback?error=access_denied&" + good_query), expected)
+            .kind,
+        Kind::Cancelled);
     EXPECT_EQ(judge_callback_request(request("/callback?error=access_denied&code=x&" + good_query),
                                      expected)
                   .kind,
               Kind::Cancelled);
-    EXPECT_EQ(judge_callback_request(request("/callback?error=access_denied&state=S7ate"), expected)
-                  .kind,
-              Kind::Refuse);
+    EXPECT_EQ(
+        judge_callback_request(request("/callback?error=access_denied&state=S7ate"), expected).kind,
+        Kind::Refuse);
 }
 
 TEST(CallbackRequest, InvalidUtf8IsReplaced) {
-    EXPECT_EQ(to_valid_utf8("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(to_valid_utf8("a\xff"
+                            "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(to_valid_utf8("\xC3\xA9\xE2\x82"), "\xC3\xA9\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_EQ(to_valid_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
-    const auto verdict = judge_callback_request(
-        request("/callback?code=x&" + good_query) + "\xff\xfe", expected);
+    const auto verdict =
+        judge_callback_request(request("/callback?code=x&" + good_query) + "\xff\xfe", expected);
     EXPECT_EQ(verdict.kind, Kind::Code);
 }
 
@@ -107,7 +109,8 @@ TEST(LoginPages, PageResponseStatesItsLength) {
               std::string::npos);
     EXPECT_TRUE(page.starts_with("<!doctype html><meta charset=utf-8><title>Voxlet</title>"));
     EXPECT_TRUE(page.ends_with(connected_page_body));
-    EXPECT_TRUE(response.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"));
+    EXPECT_TRUE(
+        response.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"));
 }
 
 } // namespace

@@ -22,8 +22,8 @@ TEST(CredentialCodec, TextThatIsNotUtf8CannotBeSaved) {
 
 TEST(CredentialCodec, CountsUtf16Units) {
     EXPECT_EQ(utf16_length("abc"), 3U);
-    EXPECT_EQ(utf16_length("\u00e9\u20ac"), 2U);  // two and three bytes, one unit each
-    EXPECT_EQ(utf16_length("\U0001F600a"), 3U);   // a surrogate pair and one more
+    EXPECT_EQ(utf16_length("\u00e9\u20ac"), 2U); // two and three bytes, one unit each
+    EXPECT_EQ(utf16_length("\U0001F600a"), 3U);  // a surrogate pair and one more
 }
 
 TEST(CredentialCodec, ReadsTheAcceptedShapes) {

@@ -39,12 +39,13 @@ TEST(DeliveryOutcome, StatusFromFlagsAndCodeFromKnownMessages) {
 }
 
 TEST(UsageEventBody, CarriesOnlyTheAllowedProperties) {
-    const nlohmann::json properties{{"permission", "microphone"}, {"status", "granted"},
-                                    {"code", "none"},             {"request_id", "r-1"},
-                                    {"duration_ms", 1234},        {"text", "secret transcript"},
-                                    {"settings", {{"a", 1}}}};
+    const nlohmann::json properties{
+        {"permission", "microphone"}, {"status", "granted"}, {"code", "none"},
+        {"request_id", "r-1"},        {"duration_ms", 1234}, {"text", "secret transcript"},
+        {"settings", {{"a", 1}}}};
     const auto body = usage_event_body("microphone_tested", properties);
-    const nlohmann::json expected_client{{"os", "linux"}, {"arch", app::client_arch}, {"version", "0.1.3"}};
+    const nlohmann::json expected_client{
+        {"os", "linux"}, {"arch", app::client_arch}, {"version", "0.1.3"}};
     EXPECT_EQ(body["event"], "microphone_tested");
     EXPECT_EQ(body["client"], expected_client);
     for (const char* member : {"permission", "status", "code", "request_id", "duration_ms"}) {

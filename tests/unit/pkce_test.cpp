@@ -42,7 +42,8 @@ TEST(FormEncoding, EncodesLikeAForm) {
     EXPECT_EQ(form_urlencode("http://127.0.0.1:5/callback"),
               "http%3A%2F%2F127.0.0.1%3A5%2Fcallback");
     EXPECT_EQ(form_urlencode("a b*-._~\xC3\xA9"), "a+b*-._%7E%C3%A9");
-    EXPECT_EQ(with_form_query("https://h/p", {{"b", "1"}, {"a", "x&y"}}), "https://h/p?b=1&a=x%26y");
+    EXPECT_EQ(with_form_query("https://h/p", {{"b", "1"}, {"a", "x&y"}}),
+              "https://h/p?b=1&a=x%26y");
 }
 
 } // namespace

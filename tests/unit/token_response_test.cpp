@@ -48,7 +48,7 @@ TEST(ParseTokenResponse, LifetimeEndsSixtySecondsEarly) {
 TEST(ParseTokenResponse, LifetimeTooLongForTheClockIsLongLived) {
     const auto now = Clock::now();
     for (const auto& huge : {nlohmann::json(std::numeric_limits<std::uint64_t>::max()),
-                            nlohmann::json(std::numeric_limits<std::int64_t>::max())}) {
+                             nlohmann::json(std::numeric_limits<std::int64_t>::max())}) {
         const auto session = parse_token_response(reply_with(huge), "client", now);
         ASSERT_TRUE(session.has_value());
         EXPECT_EQ(session->expires_at, Clock::time_point::max());

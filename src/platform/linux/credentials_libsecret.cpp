@@ -121,9 +121,9 @@ CredentialResult<void> SecretServiceCredentialStore::write(const std::string& se
     SecretValuePtr value(
         secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     raw_error = nullptr;
-    GObjectPtr<SecretItem> item(secret_item_create_sync(
-        collection.get(), &account_schema, attributes.get(), item_label, value.get(),
-        SECRET_ITEM_CREATE_REPLACE, nullptr, &raw_error));
+    GObjectPtr<SecretItem> item(
+        secret_item_create_sync(collection.get(), &account_schema, attributes.get(), item_label,
+                                value.get(), SECRET_ITEM_CREATE_REPLACE, nullptr, &raw_error));
     error.reset(raw_error);
     if (error || !item) {
         return CredentialFailure::Failed;
