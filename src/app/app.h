@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <memory>
 
+namespace voxlet::dictation {
+class CaptureSource;
+}
+
 namespace voxlet::app {
 
 // The application handle: the platform facilities, the runtime's executors, the timing table, the
@@ -37,6 +41,15 @@ public:
     void set_settings_path(std::filesystem::path path) { m_settings_path = std::move(path); }
     const std::filesystem::path& settings_path() const { return m_settings_path; }
 
+    // Where dictations take their audio from; none means the microphone (see
+    // dictation::capture_source).
+    void set_capture_source(std::shared_ptr<dictation::CaptureSource> source) {
+        m_capture_source = std::move(source);
+    }
+    const std::shared_ptr<dictation::CaptureSource>& capture_source() const {
+        return m_capture_source;
+    }
+
 private:
     platform::Platform m_platform;
     boost::asio::any_io_executor m_executor;
@@ -45,6 +58,7 @@ private:
     ServiceAddresses m_addresses;
     std::unique_ptr<AppState> m_state;
     std::filesystem::path m_settings_path;
+    std::shared_ptr<dictation::CaptureSource> m_capture_source;
 };
 
 } // namespace voxlet::app

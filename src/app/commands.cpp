@@ -6,6 +6,7 @@
 #include "auth/account_state.h"
 #include "auth/auth_commands.h"
 #include "auth/sign_in.h"
+#include "dictation/recovery.h"
 #include "dictation/snapshot.h"
 #include "dictation/start_dictation.h"
 #include "permissions/microphone_commands.h"
@@ -174,6 +175,7 @@ std::vector<Command> application_commands() {
     std::vector<Command> commands = core_commands();
     // Each module adds its own commands here.
     std::ranges::move(auth::auth_commands(), std::back_inserter(commands));
+    std::ranges::move(dictation::dictation_commands(), std::back_inserter(commands));
     std::ranges::move(permissions::microphone_commands(), std::back_inserter(commands));
     return commands;
 }

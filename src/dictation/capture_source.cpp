@@ -1,0 +1,121 @@
+#include "dictation/capture_source.h"
+
+#include "app/app.h"
+
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace voxlet::dictation {
+
+namespace {
+
+constexpr std::uint64_t bytes_per_second = audio::upload_bytes_per_second;
+
+// Sample `index` of a 440 Hz tone at about a quarter of full scale: loud enough to count as
+// speech for the service, and the same for every run so a receiver can check the bytes.
+std::int16_t tone_sample(std::uint64_t index) {
+    const double t = static_cast<double>(index) / audio::upload_sample_rate;
+    return static_cast<std::int16_t>(
+        std::lround(8000.0 * std::sin(2 * std::numbers::pi * 440 * t)));
+}
+
+void append_audio(std::vector<std::uint8_t>& out, std::uint64_t first_byte, std::uint64_t count,
+                  SyntheticCaptureSource::Signal signal) {
+    for (std::uint64_t byte = first_byte; byte < first_byte + count; ++byte) {
+        const auto sample = signal == SyntheticCaptureSource::Signal::Tone
+                                ? static_cast<std::uint16_t>(tone_sample(byte / 2))
+                                : std::uint16_t{0};
+        out.push_back(static_cast<std::uint8_t>(byte % 2 == 0 ? sample & 0xff : sample >> 8));
+    }
+}
+
+void run_synthetic(const SyntheticCaptureSource::Options& options,
+                   const audio::CaptureRequest& request) {
+    using namespace audio::capture;
+    auto& queue = *request.events;
+    auto& stop = *request.stop;
+    if (options.start_delay.count() > 0) {
+        std::this_thread::sleep_for(options.start_delay);
+    }
+    if (options.fail_to_open) {
+        audio::send_blocking(queue, Failed{*options.fail_to_open});
+        return;
+    }
+    if (stop.load()) {
+        return;
+    }
+    audio::send_blocking(queue, Started{});
+    const auto chunk_bytes =
+        static_cast<std::uint64_t>(options.chunk_duration.count()) * bytes_per_second / 1000;
+    std::uint64_t produced = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (!stop.load()) {
+        for (unsigned i = 0; i < std::max(1U, options.speed) && !stop.load(); ++i) {
+            if (options.fail_after_bytes && produced >= *options.fail_after_bytes) {
+                audio::send_blocking(queue, Failed{options.failure.value_or(Sentence(
+                                                "Microphone disconnected. Check your input "
+                                                "device and permissions."))});
+                return;
+            }
+            if (options.stop_after_bytes && produced >= *options.stop_after_bytes) {
+                stop.store(true);
+                break;
+            }
+            auto count = chunk_bytes;
+            if (options.stop_after_bytes) {
+                count = std::min(count, *options.stop_after_bytes - produced);
+            }
+            Chunk chunk;
+            append_audio(chunk.bytes, produced, count, options.signal);
+            produced += count;
+            // Like the audio callback, never wait for the session: a full queue means the session
+            // fell behind and the recording cannot be submitted.
+            if (!audio::try_send(queue, std::move(chunk))) {
+                stop.store(true);
+                audio::send_blocking(queue, Failed{Sentence("Audio upload fell behind. Please try "
+                                                            "again.")});
+                return;
+            }
+            (void)audio::try_send(
+                queue,
+                Level{options.signal == SyntheticCaptureSource::Signal::Tone ? 0.25F : 0.0F});
+        }
+        next += options.chunk_duration;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+} // namespace
+
+void MicrophoneCaptureSource::start(app::App& app, audio::CaptureRequest request) {
+    audio::start_capture(app, std::move(request));
+}
+
+void SyntheticCaptureSource::start(app::App&, audio::CaptureRequest request) {
+    std::thread([options = m_options, request = std::move(request)] {
+        run_synthetic(options, request);
+        audio::send_blocking(*request.events, audio::capture::Stopped{});
+    }).detach();
+}
+
+std::vector<std::uint8_t> SyntheticCaptureSource::tone_bytes(std::uint64_t count) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(count);
+    append_audio(bytes, 0, count, Signal::Tone);
+    return bytes;
+}
+
+CaptureSource& capture_source(app::App& app) {
+    static MicrophoneCaptureSource microphone;
+    if (const auto& chosen = app.capture_source()) {
+        return *chosen;
+    }
+    return microphone;
+}
+
+void set_capture_source(app::App& app, std::shared_ptr<CaptureSource> source) {
+    app.set_capture_source(std::move(source));
+}
+
+} // namespace voxlet::dictation

@@ -1,0 +1,263 @@
+#include "dictation/dictation_protocol.h"
+
+#include "app/app.h"
+#include "app/app_config.h"
+#include "auth/service_client.h"
+#include "auth/service_json.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/channel.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket/error.hpp>
+
+#include <algorithm>
+#include <charconv>
+
+namespace voxlet::dictation {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr auto as_values = asio::as_tuple(asio::use_awaitable);
+
+// A header value may not carry control characters (a line break would end the header).
+bool usable_header_value(std::string_view value) {
+    return std::ranges::none_of(value, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7f;
+    });
+}
+
+json parse_object(const std::string& text) {
+    auto value = json::parse(text, nullptr, false);
+    return value.is_object() ? value : json();
+}
+
+bool has_type(const json& message, std::string_view type) {
+    const auto found = message.find("type");
+    return found != message.end() && found->is_string() && found->get<std::string>() == type;
+}
+
+// What the reader of a waiting stream hands over.
+struct ReceivedText {
+    std::string text;
+};
+struct ReceivedOther {};
+struct ReceivedEnd {};
+using Received = std::variant<ReceivedText, ReceivedOther, ReceivedEnd>;
+using ReceivedChannel = asio::experimental::channel<void(boost::system::error_code, Received)>;
+
+// Reads frames until the stream fails or is dropped; pongs arrive through the control callback.
+asio::awaitable<void> read_frames(std::shared_ptr<net::WssStream> stream,
+                                  std::shared_ptr<ReceivedChannel> received) {
+    for (;;) {
+        beast::flat_buffer buffer;
+        auto [error, size] = co_await stream->async_read(buffer, as_values);
+        if (error) {
+            (void)received->try_send(boost::system::error_code{}, Received(ReceivedEnd{}));
+            co_return;
+        }
+        Received message = stream->got_text()
+                               ? Received(ReceivedText{beast::buffers_to_string(buffer.data())})
+                               : Received(ReceivedOther{});
+        auto [send_error] = co_await received->async_send(boost::system::error_code{},
+                                                          std::move(message), as_values);
+        if (send_error) {
+            co_return;
+        }
+    }
+}
+
+} // namespace
+
+asio::awaitable<Result<json>> create_dictation(app::App& app, const std::string& access_token,
+                                               const std::string& request_id,
+                                               const std::string& language) {
+    const json body{
+        {"request_id", request_id},
+        {"language", language},
+        {"client",
+         {{"os", app::client_os}, {"arch", app::client_arch}, {"version", app::version}}}};
+    auth::ServiceRequest request{.method = beast::http::verb::post,
+                                 .url = auth::api_url(app, "/desktop/dictations"),
+                                 .bearer_token = access_token,
+                                 .body = body};
+    constexpr std::string_view unreachable = "Could not reach Voxlet. Check your connection.";
+    auto& client = auth::service_client(app);
+    auto response = co_await client.send(request, unreachable);
+    if (!response) {
+        response = co_await client.send(request, unreachable);
+    }
+    if (!response) {
+        co_return response.error();
+    }
+    auto created = co_await auth::read_service_json(*response);
+    if (!created) {
+        co_return created.error();
+    }
+    if (!created->is_object() || !created->contains("id") || !(*created)["id"].is_string()) {
+        co_return fail("The service returned an invalid recording session.");
+    }
+    co_return std::move(*created);
+}
+
+DictationStream::DictationStream(std::shared_ptr<net::WssStream> stream)
+    : m_stream(std::move(stream)) {}
+
+DictationStream::~DictationStream() {
+    net::drop_websocket(*m_stream);
+}
+
+asio::awaitable<std::variant<std::unique_ptr<DictationStream>, OpenStreamFailure>>
+open_stream(app::App& app, const boost::urls::url& url, const std::string& access_token) {
+    using Kind = OpenStreamFailure::Kind;
+    net::WebSocketRequest request;
+    request.origin.host = url.host_type() == boost::urls::host_type::ipv6
+                              ? url.host_ipv6_address().to_string()
+                              : std::string(url.encoded_host());
+    if (url.has_port()) {
+        const auto text = url.port();
+        unsigned port = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
+        if (error != std::errc{} || end != text.data() + text.size() || port == 0 || port > 65535) {
+            co_return OpenStreamFailure{Kind::RequestUnusable,
+                                        fail("Could not open a recording connection.")};
+        }
+        request.origin.port = static_cast<std::uint16_t>(port);
+    }
+    request.target = std::string(url.encoded_path());
+    if (request.origin.host.empty() || request.target.empty()) {
+        co_return OpenStreamFailure{Kind::RequestUnusable,
+                                    fail("Could not open a recording connection.")};
+    }
+    const std::string authorization = "Bearer " + access_token;
+    if (!usable_header_value(authorization)) {
+        co_return OpenStreamFailure{Kind::RequestUnusable, fail("Invalid sign-in credential.")};
+    }
+    request.headers.emplace_back("Authorization", authorization);
+
+    const auto tls = auth::service_client(app).tls_context();
+    const auto could_not_open =
+        "Could not open the recording connection. Check your connection and firewall.";
+    if (!tls) {
+        co_return OpenStreamFailure{Kind::ConnectionFailed, fail(could_not_open)};
+    }
+    const auto deadline = Clock::now() + app.timings().stream_open;
+    auto opened = co_await net::open_websocket(co_await asio::this_coro::executor, *tls,
+                                               std::move(request), deadline);
+    if (!opened) {
+        if (opened.error() == beast::error::timeout || Clock::now() >= deadline) {
+            co_return OpenStreamFailure{Kind::TimedOut,
+                                        fail("The recording connection timed out.")};
+        }
+        co_return OpenStreamFailure{Kind::ConnectionFailed, fail(could_not_open)};
+    }
+    co_return std::make_unique<DictationStream>(std::move(*opened));
+}
+
+asio::awaitable<Status> await_ready(app::App& app, DictationStream& stream) {
+    auto& socket = stream.socket();
+    beast::flat_buffer buffer;
+    beast::get_lowest_layer(socket).expires_after(app.timings().stream_ready);
+    auto [error, size] = co_await socket.async_read(buffer, as_values);
+    beast::get_lowest_layer(socket).expires_never();
+    std::string text;
+    if (!error) {
+        text = beast::buffers_to_string(buffer.data());
+    } else if (error == websocket::error::closed) {
+        text = std::string(socket.reason().reason.data(), socket.reason().reason.size());
+    }
+    if (!has_type(parse_object(text), "ready")) {
+        co_return fail("The recording session was not ready. Please try again.");
+    }
+    co_return Status{};
+}
+
+asio::awaitable<Status> send_audio_frame(app::App& app, DictationStream& stream,
+                                         std::span<const std::uint8_t> audio) {
+    auto& socket = stream.socket();
+    socket.binary(true);
+    beast::get_lowest_layer(socket).expires_after(app.timings().frame_send);
+    auto [error, size] =
+        co_await socket.async_write(asio::buffer(audio.data(), audio.size()), as_values);
+    beast::get_lowest_layer(socket).expires_never();
+    if (error == beast::error::timeout) {
+        co_return fail("Audio upload timed out. This recording was not submitted.");
+    }
+    if (error) {
+        co_return fail("Audio upload was interrupted. This recording was not submitted.");
+    }
+    co_return Status{};
+}
+
+asio::awaitable<void> send_finish(DictationStream& stream) {
+    auto& socket = stream.socket();
+    socket.text(true);
+    static constexpr std::string_view finish = R"({"type":"finish"})";
+    (void)co_await socket.async_write(asio::buffer(finish.data(), finish.size()), as_values);
+}
+
+asio::awaitable<AwaitedResult> await_result(app::App& app, DictationStream& stream,
+                                            Clock::time_point deadline,
+                                            std::function<bool()> cancelled) {
+    const auto executor = co_await asio::this_coro::executor;
+    auto received = std::make_shared<ReceivedChannel>(executor, 16);
+    auto& socket = stream.socket();
+    socket.control_callback([received](websocket::frame_type kind, beast::string_view) {
+        // Pings are answered by the stream itself; a pong is a frame that earns a ping back.
+        if (kind == websocket::frame_type::pong) {
+            (void)received->try_send(boost::system::error_code{}, Received(ReceivedOther{}));
+        }
+    });
+    asio::co_spawn(executor, read_frames(stream.shared(), received), asio::detached);
+
+    auto ping = [&]() -> asio::awaitable<void> { (void)co_await socket.async_ping({}, as_values); };
+    asio::steady_timer quiet(executor);
+    for (;;) {
+        if (cancelled()) {
+            co_return StreamCancelled{};
+        }
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            co_return StreamLost{};
+        }
+        const auto interval = app.timings().stream_ping;
+        const bool full_interval = deadline - now > interval;
+        quiet.expires_after(full_interval ? interval : deadline - now);
+        // Both waits report their outcome, so a message that arrives as the timer fires is kept.
+        auto [order, receive_error, message, timer_error] =
+            co_await asio::experimental::make_parallel_group(
+                received->async_receive(asio::deferred), quiet.async_wait(asio::deferred))
+                .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+        if (!receive_error) {
+            if (auto* text = std::get_if<ReceivedText>(&message)) {
+                auto value = parse_object(text->text);
+                if (has_type(value, "result")) {
+                    co_return value;
+                }
+            } else if (std::holds_alternative<ReceivedEnd>(message)) {
+                co_return StreamLost{};
+            } else {
+                co_await ping();
+            }
+        } else if (!timer_error && full_interval) {
+            co_await ping();
+        }
+    }
+}
+
+} // namespace voxlet::dictation

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "base/result.h"
+#include "net/websocket_client.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/url/url.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <variant>
+
+namespace voxlet::app {
+class App;
+}
+
+namespace voxlet::dictation {
+
+// Frames carry at most half a second of audio.
+inline constexpr std::size_t max_frame_bytes = 16000;
+
+// Creates the dictation on the service; a request that got no response is sent once more.
+// Answers the create-dictation response (with a string `id`) or the sentence for the user.
+boost::asio::awaitable<Result<nlohmann::json>> create_dictation(app::App& app,
+                                                                const std::string& access_token,
+                                                                const std::string& request_id,
+                                                                const std::string& language);
+
+// The audio stream of one dictation. Dropping it closes the connection without a closing
+// handshake, also after a result.
+class DictationStream {
+public:
+    explicit DictationStream(std::shared_ptr<net::WssStream> stream);
+    ~DictationStream();
+    DictationStream(const DictationStream&) = delete;
+    DictationStream& operator=(const DictationStream&) = delete;
+
+    net::WssStream& socket() { return *m_stream; }
+    const std::shared_ptr<net::WssStream>& shared() { return m_stream; }
+
+private:
+    std::shared_ptr<net::WssStream> m_stream;
+};
+
+struct OpenStreamFailure {
+    enum class Kind {
+        TimedOut,         // the 12-second limit passed
+        RequestUnusable,  // the handshake request or its header could not be built
+        ConnectionFailed, // connecting or a handshake failed
+    };
+    Kind kind;
+    Sentence sentence;
+};
+
+// Connects to the checked stream URL and completes the opening handshake with the bearer token,
+// within the stream-open limit of the timing table.
+boost::asio::awaitable<std::variant<std::unique_ptr<DictationStream>, OpenStreamFailure>>
+open_stream(app::App& app, const boost::urls::url& url, const std::string& access_token);
+
+// Waits (bounded) for the service's first message, which must be {"type":"ready"}.
+boost::asio::awaitable<Status> await_ready(app::App& app, DictationStream& stream);
+
+// Sends one binary frame of at most 16,000 bytes, bounded by the frame-send limit.
+boost::asio::awaitable<Status> send_audio_frame(app::App& app, DictationStream& stream,
+                                                std::span<const std::uint8_t> audio);
+
+// Sends the end of audio; a failure shows up while waiting for the result.
+boost::asio::awaitable<void> send_finish(DictationStream& stream);
+
+struct StreamLost {};
+struct StreamCancelled {};
+using AwaitedResult = std::variant<nlohmann::json, StreamLost, StreamCancelled>;
+
+// Reads until a result message arrives, the stream is lost, the deadline passes (lost) or
+// `cancelled` says so; pings the service after every quiet interval and after every frame that is
+// neither text nor ping.
+boost::asio::awaitable<AwaitedResult> await_result(app::App& app, DictationStream& stream,
+                                                   std::chrono::steady_clock::time_point deadline,
+                                                   std::function<bool()> cancelled);
+
+} // namespace voxlet::dictation

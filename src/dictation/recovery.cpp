@@ -1,0 +1,128 @@
+#include "dictation/recovery.h"
+
+#include "app/app.h"
+#include "auth/access_token.h"
+#include "auth/service_client.h"
+#include "dictation/pending_result.h"
+#include "dictation/service_dictation.h"
+#include "dictation/snapshot.h"
+
+namespace voxlet::dictation {
+
+namespace asio = boost::asio;
+using nlohmann::json;
+
+asio::awaitable<Status> recover_result(app::App& app) {
+    auto& state = app.state();
+    const auto pending = state.pending_dictation_id.get();
+    if (!pending) {
+        co_return fail("There is no pending recording to recover.");
+    }
+    // The recovery occupies the dictation slot: there is nothing to record, and the audio may
+    // already be billed.
+    auto recovery = std::make_shared<ActiveDictation>();
+    recovery->request_id = *pending;
+    recovery->started_at = std::chrono::steady_clock::now();
+    recovery->stop->store(true);
+    recovery->finishing.store(true);
+    const bool occupied = state.active_dictation.with([&](auto& active) {
+        if (active) {
+            return true;
+        }
+        active = recovery;
+        return false;
+    });
+    if (occupied) {
+        co_return fail("Finish your current dictation first.");
+    }
+
+    publish_snapshot(app, {{"phase", "transcribing"}, {"id", *pending}});
+    auto result = co_await poll_dictation_result(
+        app, std::chrono::steady_clock::now() + app.timings().result_deadline, *pending, *recovery);
+    state.active_dictation.with([&](auto& active) {
+        if (active == recovery) {
+            active.reset();
+        }
+    });
+    if (!result) {
+        publish_snapshot(app, {{"phase", "error"}, {"message", result.error().text()}});
+        co_return result.error();
+    }
+    const auto state_member = result->value("state", json());
+    const auto text = result->value("text", json());
+    if (recovery->cancelled.load() || state_member != "complete" || !text.is_string()) {
+        set_pending_dictation(app, std::nullopt);
+        const auto sentence =
+            "This dictation did not complete, or the recovery period has expired.";
+        publish_snapshot(app, {{"phase", "error"}, {"message", sentence}});
+        co_return fail(sentence);
+    }
+    const bool manual = state.settings.get().output == "manual";
+    publish_snapshot(app, {{"phase", "success"},
+                           {"id", *pending},
+                           {"text", text},
+                           {"delivery",
+                            {{"inserted", false},
+                             {"copied", false},
+                             {"message", manual ? "manual_copy" : "recovered"}}},
+                           {"billed_seconds", result->value("billed_seconds", json())}});
+    set_pending_dictation(app, std::nullopt);
+    co_return Status{};
+}
+
+asio::awaitable<Status> discard_result(app::App& app) {
+    const auto pending = app.state().pending_dictation_id.get();
+    if (!pending) {
+        // Also removes a stray file.
+        set_pending_dictation(app, std::nullopt);
+        publish_snapshot(app, {{"phase", "idle"}});
+        co_return Status{};
+    }
+    auto token = co_await auth::current_access_token(app);
+    if (!token) {
+        co_return token.error();
+    }
+    auto response = co_await auth::service_client(app).send(
+        auth::ServiceRequest{.method = boost::beast::http::verb::delete_,
+                             .url = auth::api_url(app, "/desktop/dictations/" + *pending),
+                             .bearer_token = *token},
+        "Reconnect to cancel the pending dictation.");
+    if (!response) {
+        co_return response.error();
+    }
+    const auto status = response->status();
+    if (status == 404 || (status >= 200 && status < 300)) {
+        set_pending_dictation(app, std::nullopt);
+        publish_snapshot(app, {{"phase", "idle"}});
+        co_return Status{};
+    }
+    co_return fail("Could not cancel the pending dictation.");
+}
+
+namespace {
+
+Result<json> answer(const Status& status) {
+    if (!status) {
+        return status.error();
+    }
+    return json(nullptr);
+}
+
+} // namespace
+
+std::vector<app::Command> dictation_commands() {
+    return {
+        {"recover_result",
+         {},
+         app::AsyncHandler([](app::App& app, json) -> asio::awaitable<Result<json>> {
+             co_return answer(co_await recover_result(app));
+         })},
+        {"discard_result",
+         {},
+         app::AsyncHandler([](app::App& app, json) -> asio::awaitable<Result<json>> {
+             co_return answer(co_await discard_result(app));
+         })},
+    };
+}
+
+} // namespace voxlet::dictation

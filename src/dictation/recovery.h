@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/command_dispatcher.h"
+#include "base/result.h"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <vector>
+
+namespace voxlet::app {
+class App;
+}
+
+namespace voxlet::dictation {
+
+// Fetches the pending dictation's result from the service and shows it for copying; the pending
+// id is kept when the result could not be fetched.
+boost::asio::awaitable<Status> recover_result(app::App& app);
+
+// Deletes the pending dictation on the service and forgets it.
+boost::asio::awaitable<Status> discard_result(app::App& app);
+
+// The dictation's commands that are not part of the core: `recover_result`, `discard_result`.
+std::vector<app::Command> dictation_commands();
+
+} // namespace voxlet::dictation

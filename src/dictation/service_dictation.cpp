@@ -1,0 +1,80 @@
+#include "dictation/service_dictation.h"
+
+#include "app/app.h"
+#include "auth/access_token.h"
+#include "auth/service_client.h"
+#include "auth/service_json.h"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace voxlet::dictation {
+
+namespace asio = boost::asio;
+using boost::beast::http::verb;
+
+namespace {
+
+std::string dictation_url(const app::App& app, const std::string& id) {
+    return auth::api_url(app, "/desktop/dictations/" + id);
+}
+
+bool unfinished(const nlohmann::json& result) {
+    const auto state = result.is_object() ? result.find("state") : result.end();
+    if (!result.is_object() || state == result.end() || !state->is_string()) {
+        return false;
+    }
+    const auto& text = state->get_ref<const std::string&>();
+    return text == "recording" || text == "queued" || text == "transcribing";
+}
+
+} // namespace
+
+asio::awaitable<void> delete_service_dictation(app::App& app, const std::string& access_token,
+                                               const std::string& dictation_id) {
+    (void)co_await auth::service_client(app).send(
+        auth::ServiceRequest{.method = verb::delete_,
+                             .url = dictation_url(app, dictation_id),
+                             .bearer_token = access_token},
+        "Could not reach Voxlet. Check your connection.");
+}
+
+asio::awaitable<Result<nlohmann::json>>
+poll_dictation_result(app::App& app, std::chrono::steady_clock::time_point deadline,
+                      const std::string& dictation_id, const ActiveDictation& dictation) {
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    for (;; pause.expires_after(app.timings().poll_interval),
+            co_await pause.async_wait(asio::use_awaitable)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            co_return fail("The result could not be delivered yet. Use Recover last result before "
+                           "starting another recording.");
+        }
+        if (dictation.cancelled.load()) {
+            co_return fail("Result recovery cancelled. Reopen the app to check this recording.");
+        }
+        auto token = co_await auth::current_access_token(app);
+        if (!token) {
+            continue;
+        }
+        auto response = co_await auth::service_client(app).send(
+            auth::ServiceRequest{.method = verb::get,
+                                 .url = dictation_url(app, dictation_id),
+                                 .bearer_token = *token},
+            "Could not reach Voxlet. Check your connection.");
+        if (!response) {
+            continue;
+        }
+        if (response->status() == 404) {
+            co_return fail("This recording is no longer available for this account. Discard it to "
+                           "start again.");
+        }
+        auto result = co_await auth::read_service_json(*response);
+        if (!result || unfinished(*result)) {
+            continue;
+        }
+        co_return std::move(*result);
+    }
+}
+
+} // namespace voxlet::dictation

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "base/result.h"
+#include "dictation/active_dictation.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+
+namespace voxlet::app {
+class App;
+}
+
+namespace voxlet::dictation {
+
+// Deletes (cancels) the dictation on the service and waits for the request to end; the outcome
+// does not matter to anyone.
+boost::asio::awaitable<void> delete_service_dictation(app::App& app,
+                                                      const std::string& access_token,
+                                                      const std::string& dictation_id);
+
+// Fetches the dictation's result over HTTPS, asking again every poll interval while the service
+// has none yet or cannot be reached, until the deadline or the dictation's cancel. Answers the
+// result object, whatever its state, or the sentence for the user.
+boost::asio::awaitable<Result<nlohmann::json>>
+poll_dictation_result(app::App& app, std::chrono::steady_clock::time_point deadline,
+                      const std::string& dictation_id, const ActiveDictation& dictation);
+
+} // namespace voxlet::dictation

@@ -1,0 +1,256 @@
+// GCC 12 at -O2 warns that the moved-from variant inside the capture queue's message "may be used
+// uninitialized"; it is initialised on every path (see audio/capture_event.cpp).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "app/app.h"
+#include "app/events.h"
+#include "auth/service_client.h"
+#include "dictation/allowance.h"
+#include "dictation/pending_result.h"
+#include "dictation/service_dictation.h"
+#include "dictation/session_context.h"
+#include "dictation/snapshot.h"
+#include "dictation/stream_url.h"
+#include "permissions/permissions.h"
+#include "telemetry/usage_events.h"
+
+#include <boost/asio/deferred.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace voxlet::dictation {
+
+namespace asio = boost::asio;
+using nlohmann::json;
+
+namespace {
+
+std::int64_t milliseconds_since(Clock::time_point start) {
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    return std::min<std::int64_t>(elapsed, 900'000);
+}
+
+} // namespace
+
+void SessionContext::on_started() {
+    app.state().microphone_state.set("granted");
+    permissions::publish_permissions(app);
+    telemetry::send_usage_event(app, "dictation_capture_ready",
+                                {{"request_id", active->request_id},
+                                 {"duration_ms", milliseconds_since(active->started_at)}});
+    publish_snapshot(app, {{"phase", "recording"},
+                           {"max_seconds", allowance_seconds},
+                           {"request_id", active->request_id}});
+}
+
+void SessionContext::on_level(float peak) {
+    const auto now = Clock::now();
+    if (now - last_level_sent <= app.timings().audio_level_interval) {
+        return;
+    }
+    last_level_sent = now;
+    (void)app.shell().emit(app::events::audio_level,
+                           std::isfinite(peak) ? json(peak) : json(nullptr));
+}
+
+void SessionContext::on_stopped() {
+    capture_ended = true;
+    if (!cancelled()) {
+        publish_snapshot(app, {{"phase", "uploading"}});
+    }
+}
+
+SessionWaiter::SessionWaiter(asio::any_io_executor executor,
+                             std::shared_ptr<audio::CaptureQueue> queue,
+                             std::shared_ptr<SetupChannel> setup, std::chrono::milliseconds tick)
+    : m_queue(std::move(queue)), m_setup(std::move(setup)), m_tick(tick), m_next_tick(Clock::now()),
+      m_timer(std::move(executor)) {}
+
+std::optional<SessionWaiter::Wakeup> SessionWaiter::poll(Source source) {
+    switch (source) {
+    case Source::Setup: {
+        std::shared_ptr<SetupOutcome> outcome;
+        if (m_setup) {
+            m_setup->try_receive([&](boost::system::error_code error, auto value) {
+                if (!error) {
+                    outcome = std::move(value);
+                }
+            });
+        }
+        if (outcome) {
+            return Wakeup{.source = Source::Setup, .event = {}, .setup = std::move(outcome)};
+        }
+        return std::nullopt;
+    }
+    case Source::Capture:
+        if (auto event = audio::try_receive(*m_queue)) {
+            return Wakeup{.source = Source::Capture, .event = std::move(event), .setup = {}};
+        }
+        return std::nullopt;
+    case Source::Tick:
+        if (Clock::now() >= m_next_tick) {
+            // A late ticker catches up: each missed tick fires in turn.
+            m_next_tick += m_tick;
+            return Wakeup{};
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+asio::awaitable<SessionWaiter::Wakeup> SessionWaiter::next() {
+    for (;;) {
+        if (!m_arrived.empty()) {
+            auto wakeup = std::move(m_arrived.front());
+            m_arrived.pop_front();
+            co_return wakeup;
+        }
+        std::array sources{Source::Setup, Source::Capture, Source::Tick};
+        std::shuffle(sources.begin(), sources.end(), m_random);
+        for (const auto source : sources) {
+            if (auto wakeup = poll(source)) {
+                co_return std::move(*wakeup);
+            }
+        }
+        // Nothing is ready: sleep until a message, the set-up's end or the next tick. Every wait
+        // reports its outcome, so a message that arrives while another source wins is kept.
+        m_timer.expires_at(m_next_tick);
+        if (m_setup) {
+            auto [order, setup_error, outcome, capture_error, event, timer_error] =
+                co_await asio::experimental::make_parallel_group(
+                    m_setup->async_receive(asio::deferred), m_queue->async_receive(asio::deferred),
+                    m_timer.async_wait(asio::deferred))
+                    .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+            for (const auto index : order) {
+                if (index == 0 && !setup_error) {
+                    m_arrived.push_back({.source = Source::Setup, .event = {}, .setup = outcome});
+                } else if (index == 1 && !capture_error) {
+                    m_arrived.push_back(
+                        {.source = Source::Capture, .event = std::move(event), .setup = {}});
+                }
+            }
+        } else {
+            auto [order, capture_error, event, timer_error] =
+                co_await asio::experimental::make_parallel_group(
+                    m_queue->async_receive(asio::deferred), m_timer.async_wait(asio::deferred))
+                    .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+            if (!capture_error) {
+                m_arrived.push_back(
+                    {.source = Source::Capture, .event = std::move(event), .setup = {}});
+            }
+        }
+    }
+}
+
+asio::awaitable<SetupOutcome> set_up_stream(SessionContext& context) {
+    auto& app = context.app;
+    auto created = co_await create_dictation(app, context.access_token, context.active->request_id,
+                                             context.settings.language);
+    if (!created) {
+        co_return created.error();
+    }
+    const auto id = (*created)["id"].get<std::string>();
+    set_pending_dictation(app, id);
+    if (context.cancelled()) {
+        co_await delete_service_dictation(app, context.access_token, id);
+        set_pending_dictation(app, std::nullopt);
+        publish_snapshot(app, {{"phase", "idle"}});
+        co_return fail(recording_cancelled);
+    }
+    const auto stream_url = created->contains("stream_url") ? (*created)["stream_url"] : json();
+    auto checked = check_stream_url(stream_url, id, app.addresses().api_base_url);
+    if (!checked) {
+        co_return checked.error();
+    }
+    auto opened = co_await open_stream(app, *checked, context.access_token);
+    if (auto* failure = std::get_if<OpenStreamFailure>(&opened)) {
+        if (failure->kind == OpenStreamFailure::Kind::ConnectionFailed) {
+            co_await delete_service_dictation(app, context.access_token, id);
+        }
+        co_return failure->sentence;
+    }
+    auto stream = std::move(std::get<std::unique_ptr<DictationStream>>(opened));
+    if (auto ready = co_await await_ready(app, *stream); !ready) {
+        stream.reset();
+        co_await delete_service_dictation(app, context.access_token, id);
+        co_return ready.error();
+    }
+    co_return ReadyStream{.stream = std::move(stream),
+                          .dictation_id = id,
+                          .stream_limit = stream_limit_bytes(*created)};
+}
+
+asio::awaitable<Result<WarmStart>> warm_start(SessionContext& context, SessionWaiter& waiter) {
+    const auto capacity =
+        std::min(context.allowance_seconds * bytes_per_second, warm_start_buffer_limit);
+    std::vector<std::uint8_t> buffer;
+    std::optional<Sentence> capture_failure;
+    std::shared_ptr<SetupOutcome> outcome;
+    while (!outcome) {
+        auto wakeup = co_await waiter.next();
+        switch (wakeup.source) {
+        case SessionWaiter::Source::Setup:
+            outcome = std::move(wakeup.setup);
+            break;
+        case SessionWaiter::Source::Tick:
+            if (context.cancelled()) {
+                context.stop();
+                buffer.clear();
+            }
+            break;
+        case SessionWaiter::Source::Capture: {
+            if (context.capture_ended) {
+                break;
+            }
+            std::visit(
+                [&](auto& message) {
+                    using Message = std::decay_t<decltype(message)>;
+                    if constexpr (std::is_same_v<Message, audio::capture::Started>) {
+                        context.on_started();
+                    } else if constexpr (std::is_same_v<Message, audio::capture::Level>) {
+                        context.on_level(message.peak);
+                    } else if constexpr (std::is_same_v<Message, audio::capture::Chunk>) {
+                        if (capture_failure || context.cancelled()) {
+                            return;
+                        }
+                        const auto room =
+                            capacity - std::min<std::uint64_t>(capacity, buffer.size());
+                        const auto take = std::min<std::uint64_t>(room, message.bytes.size());
+                        buffer.insert(buffer.end(), message.bytes.begin(),
+                                      message.bytes.begin() + static_cast<std::ptrdiff_t>(take));
+                        if (buffer.size() >= capacity) {
+                            context.stop();
+                        }
+                    } else if constexpr (std::is_same_v<Message, audio::capture::Failed>) {
+                        capture_failure = message.sentence;
+                        buffer.clear();
+                        context.stop();
+                    } else {
+                        context.on_stopped();
+                    }
+                },
+                *wakeup.event);
+            break;
+        }
+        }
+    }
+    if (capture_failure) {
+        co_return *capture_failure;
+    }
+    if (context.cancelled()) {
+        co_return fail(recording_cancelled);
+    }
+    if (!*outcome) {
+        co_return outcome->error();
+    }
+    co_return WarmStart{.ready = std::move(**outcome), .buffer = std::move(buffer)};
+}
+
+} // namespace voxlet::dictation
