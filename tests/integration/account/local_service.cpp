@@ -27,7 +27,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 
-LocalService::LocalService() {
+LocalService::LocalService(const std::string& transcriber) {
     char pattern[] = "/tmp/voxlet-account-service.XXXXXX";
     m_folder = mkdtemp(pattern);
     int out[2];
@@ -39,7 +39,7 @@ LocalService::LocalService() {
     const auto log = (m_folder / "service.log").string();
     std::vector<std::string> args{binary,          "--port",     "0",
                                   "--data-dir",    data,         "--auto-approve",
-                                  "--transcriber", "fixed:hello"};
+                                  "--transcriber", transcriber};
     std::vector<char*> argv;
     for (auto& arg : args) {
         argv.push_back(arg.data());

@@ -19,7 +19,8 @@ struct HttpReply {
 // stopped when this object ends. Its log goes to a file that tests can search.
 class LocalService {
 public:
-    LocalService();
+    // `transcriber` is the service's --transcriber option.
+    explicit LocalService(const std::string& transcriber = "fixed:hello");
     ~LocalService();
     LocalService(const LocalService&) = delete;
     LocalService& operator=(const LocalService&) = delete;

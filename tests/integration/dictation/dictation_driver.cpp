@@ -1,0 +1,106 @@
+// A headless Voxlet for the tests that kill the program mid-dictation: the core with fake
+// windows, the real service client, and synthetic audio. It prints every `dictation-state` as one
+// JSON line.
+//
+//   voxlet_dictation_driver SETTINGS_FOLDER dictate   start a one-second dictation, then wait
+//   voxlet_dictation_driver SETTINGS_FOLDER recover   try to start, then recover the pending result
+#include "app/app.h"
+#include "app/command_dispatcher.h"
+#include "app/events.h"
+#include "app/lifecycle.h"
+#include "app/runtime.h"
+#include "auth/credential.h"
+#include "dictation/capture_source.h"
+#include "platform/fake/fake_platform.h"
+#include "service_sign_in.h"
+
+#include <future>
+#include <iostream>
+#include <thread>
+
+using namespace voxlet;
+using nlohmann::json;
+
+namespace {
+
+Result<json> command(app::CommandDispatcher& dispatcher, std::string_view name) {
+    std::promise<Result<json>> answer;
+    auto future = answer.get_future();
+    dispatcher.dispatch(name, json::object(),
+                        [&answer](Result<json> reply) { answer.set_value(reply); });
+    return future.get();
+}
+
+// Prints the snapshots published since the last call.
+void print_new_snapshots(platform::FakeShell& shell, std::size_t& printed) {
+    const auto events = shell.events_named(app::events::dictation_state);
+    for (; printed < events.size(); ++printed) {
+        std::cout << events[printed].payload.dump() << std::endl;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: voxlet_dictation_driver SETTINGS_FOLDER dictate|recover\n";
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    const std::string mode = argv[2];
+    const auto addresses = app::service_addresses_from_environment();
+
+    platform::FakePlatform platform{folder};
+    // The sign-in is stored as the browser sign-in would have left it; the start-up restore uses it.
+    const auto session = testing::sign_in_at(addresses.api_base_url, addresses.extra_ca_file);
+    platform.credentials.secret = auth::encode_credential(
+                                      auth::Credential{session.client_id, session.refresh_token})
+                                      .value();
+    app::Runtime runtime;
+    app::Timings timings;
+    timings.result_deadline = std::chrono::seconds(20);
+    app::App application(platform.facilities(), runtime.executor(), runtime.blocking_executor(),
+                         timings, addresses);
+    application.set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>(
+        dictation::SyntheticCaptureSource::Options{.stop_after_bytes = 16000}));
+    if (auto ready = app::run_setup(application, app::LaunchOptions{}); !ready) {
+        std::cerr << ready.error().text() << "\n";
+        return 1;
+    }
+    application.state().settings.with([](auto& settings) { settings.output = "manual"; });
+    app::CommandDispatcher dispatcher(application, app::application_commands());
+
+    // Wait for the restore to bring the session back.
+    for (int i = 0; i < 2000; ++i) {
+        const auto state = platform.shell.events_named(app::events::account_state);
+        if (!state.empty() && state.back().payload.value("connected", false)) {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    std::size_t printed = 0;
+    if (mode == "dictate") {
+        const auto started = command(dispatcher, "start_dictation");
+        if (!started) {
+            std::cout << json{{"start", started.error().text()}}.dump() << std::endl;
+        }
+        for (;;) {
+            print_new_snapshots(platform.shell, printed);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    const auto started = command(dispatcher, "start_dictation");
+    std::cout << json{{"start", started ? json(nullptr) : json(started.error().text())}}.dump()
+              << std::endl;
+    auto recovered = std::async(std::launch::async, [&] { return command(dispatcher, "recover_result"); });
+    while (recovered.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+        print_new_snapshots(platform.shell, printed);
+    }
+    print_new_snapshots(platform.shell, printed);
+    const auto answer = recovered.get();
+    std::cout << json{{"recover", answer ? json(nullptr) : json(answer.error().text())}}.dump()
+              << std::endl;
+    runtime.shutdown();
+    return 0;
+}
