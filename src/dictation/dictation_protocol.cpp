@@ -157,8 +157,8 @@ open_stream(app::App& app, const boost::urls::url& url, const std::string& acces
         co_return OpenStreamFailure{Kind::ConnectionFailed, fail(could_not_open)};
     }
     const auto deadline = Clock::now() + app.timings().stream_open;
-    auto opened = co_await net::open_websocket(co_await asio::this_coro::executor, *tls,
-                                               std::move(request), deadline);
+    const auto executor = co_await asio::this_coro::executor;
+    auto opened = co_await net::open_websocket(executor, *tls, std::move(request), deadline);
     if (!opened) {
         if (opened.error() == beast::error::timeout || Clock::now() >= deadline) {
             co_return OpenStreamFailure{Kind::TimedOut,

@@ -37,8 +37,8 @@ asio::awaitable<Status> recover_result(app::App& app) {
     }
 
     publish_snapshot(app, {{"phase", "transcribing"}, {"id", *pending}});
-    auto result = co_await poll_dictation_result(
-        app, std::chrono::steady_clock::now() + app.timings().result_deadline, *pending, *recovery);
+    const auto deadline = std::chrono::steady_clock::now() + app.timings().result_deadline;
+    auto result = co_await poll_dictation_result(app, deadline, *pending, *recovery);
     state.active_dictation.with([&](auto& active) {
         if (active == recovery) {
             active.reset();
@@ -82,11 +82,12 @@ asio::awaitable<Status> discard_result(app::App& app) {
     if (!token) {
         co_return token.error();
     }
-    auto response = co_await auth::service_client(app).send(
-        auth::ServiceRequest{.method = boost::beast::http::verb::delete_,
-                             .url = auth::api_url(app, "/desktop/dictations/" + *pending),
-                             .bearer_token = *token},
-        "Reconnect to cancel the pending dictation.");
+    // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auth::ServiceRequest request{.method = boost::beast::http::verb::delete_,
+                                 .url = auth::api_url(app, "/desktop/dictations/" + *pending),
+                                 .bearer_token = *token};
+    const std::string_view no_response = "Reconnect to cancel the pending dictation.";
+    auto response = co_await auth::service_client(app).send(std::move(request), no_response);
     if (!response) {
         co_return response.error();
     }
@@ -115,12 +116,14 @@ std::vector<app::Command> dictation_commands() {
         {"recover_result",
          {},
          app::AsyncHandler([](app::App& app, json) -> asio::awaitable<Result<json>> {
-             co_return answer(co_await recover_result(app));
+             const auto status = co_await recover_result(app);
+             co_return answer(status);
          })},
         {"discard_result",
          {},
          app::AsyncHandler([](app::App& app, json) -> asio::awaitable<Result<json>> {
-             co_return answer(co_await discard_result(app));
+             const auto status = co_await discard_result(app);
+             co_return answer(status);
          })},
     };
 }

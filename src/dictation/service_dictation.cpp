@@ -33,11 +33,12 @@ bool unfinished(const nlohmann::json& result) {
 
 asio::awaitable<void> delete_service_dictation(app::App& app, const std::string& access_token,
                                                const std::string& dictation_id) {
-    (void)co_await auth::service_client(app).send(
-        auth::ServiceRequest{.method = verb::delete_,
-                             .url = dictation_url(app, dictation_id),
-                             .bearer_token = access_token},
-        "Could not reach Voxlet. Check your connection.");
+    // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    auth::ServiceRequest request{.method = verb::delete_,
+                                 .url = dictation_url(app, dictation_id),
+                                 .bearer_token = access_token};
+    const std::string_view no_response = "Could not reach Voxlet. Check your connection.";
+    (void)co_await auth::service_client(app).send(std::move(request), no_response);
 }
 
 asio::awaitable<Result<nlohmann::json>>
@@ -57,11 +58,11 @@ poll_dictation_result(app::App& app, std::chrono::steady_clock::time_point deadl
         if (!token) {
             continue;
         }
-        auto response = co_await auth::service_client(app).send(
-            auth::ServiceRequest{.method = verb::get,
-                                 .url = dictation_url(app, dictation_id),
-                                 .bearer_token = *token},
-            "Could not reach Voxlet. Check your connection.");
+        // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+        auth::ServiceRequest request{
+            .method = verb::get, .url = dictation_url(app, dictation_id), .bearer_token = *token};
+        const std::string_view no_response = "Could not reach Voxlet. Check your connection.";
+        auto response = co_await auth::service_client(app).send(std::move(request), no_response);
         if (!response) {
             continue;
         }

@@ -53,20 +53,22 @@ asio::awaitable<Status> send_frames(app::App& app, DictationStream& stream,
     co_return Status{};
 }
 
-// Starts the set-up on the session's executor; its outcome arrives on `setup`.
+// Starts the set-up on the session's executor; its outcome goes to the waiter. The session waits
+// for that outcome before it goes on, so the waiter and the context outlive the set-up.
 void start_set_up(SessionContext& context, const asio::any_io_executor& executor,
-                  std::shared_ptr<SetupChannel> setup) {
+                  SessionWaiter& waiter) {
     asio::co_spawn(
         executor,
-        [&context, setup]() -> asio::awaitable<void> {
-            auto outcome = std::make_shared<SetupOutcome>(co_await set_up_stream(context));
-            (void)setup->try_send(boost::system::error_code{}, std::move(outcome));
+        [&context, &waiter]() -> asio::awaitable<void> {
+            // Awaited into a variable of its own: GCC 12 mishandles temporaries that live across
+            // a co_await inside a call's arguments.
+            SetupOutcome result = co_await set_up_stream(context);
+            waiter.deliver_setup(std::make_shared<SetupOutcome>(std::move(result)));
         },
-        [setup](std::exception_ptr error) {
+        [&waiter](const std::exception_ptr& error) {
             if (error) {
                 // A bug in the set-up must not leave the session waiting for ever.
-                (void)setup->try_send(
-                    boost::system::error_code{},
+                waiter.deliver_setup(
                     std::make_shared<SetupOutcome>(fail("Could not start dictation.")));
             }
         });
@@ -159,8 +161,10 @@ asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter
     co_await send_finish(stream);
 
     const auto deadline = Clock::now() + app.timings().result_deadline;
-    auto awaited = co_await await_result(
-        app, stream, deadline, [active = context.active] { return active->cancelled.load(); });
+    std::function<bool()> cancel_check = [active = context.active] {
+        return active->cancelled.load();
+    };
+    auto awaited = co_await await_result(app, stream, deadline, std::move(cancel_check));
     if (std::holds_alternative<StreamCancelled>(awaited)) {
         co_await delete_service_dictation(app, context.access_token, id);
         co_return fail(dictation_cancelled);
@@ -219,19 +223,19 @@ asio::awaitable<Status> run_dictation(SessionContext& context, const SessionStar
     context.capture_start = Clock::now();
     context.last_level_sent = context.capture_start;
 
-    auto setup = std::make_shared<SetupChannel>(executor, 1);
-    SessionWaiter waiter(executor, context.queue, setup, app.timings().audio_tick);
-    start_set_up(context, executor, setup);
+    SessionWaiter waiter(executor, context.queue, app.timings().audio_tick);
+    start_set_up(context, executor, waiter);
     auto warm = co_await warm_start(context, waiter);
     if (!warm) {
         co_return warm.error();
     }
-    co_return co_await stream_and_finish(context, waiter, std::move(*warm), start);
+    WarmStart ready = std::move(*warm);
+    co_return co_await stream_and_finish(context, waiter, std::move(ready), start);
 }
 
 asio::awaitable<void> run_session(app::App& app, SessionStart start) {
     SessionContext context{.app = app, .active = start.active, .access_token = {}, .settings = {}};
-    Status outcome = co_await [&]() -> asio::awaitable<Status> {
+    auto authorize_and_run = [&]() -> asio::awaitable<Status> {
         auto token = co_await auth::current_access_token(app);
         if (!token) {
             co_return token.error();
@@ -244,7 +248,8 @@ asio::awaitable<void> run_session(app::App& app, SessionStart start) {
                            "microphone first.");
         }
         co_return co_await run_dictation(context, start);
-    }();
+    };
+    Status outcome = co_await authorize_and_run();
 
     auto& state = app.state();
     const bool finishing = context.active->finishing.load();

@@ -7,12 +7,10 @@
 #include "settings/settings.h"
 
 #include <boost/asio/awaitable.hpp>
-#include <boost/asio/experimental/channel.hpp>
 #include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <random>
@@ -34,8 +32,6 @@ struct ReadyStream {
     std::uint64_t stream_limit = 0; // bytes
 };
 using SetupOutcome = Result<ReadyStream>;
-using SetupChannel = boost::asio::experimental::channel<void(boost::system::error_code,
-                                                             std::shared_ptr<SetupOutcome>)>;
 
 // What one dictation's session knows while it runs. Lives inside the session task.
 struct SessionContext {
@@ -60,7 +56,9 @@ struct SessionContext {
 
 // Wakes the session for whichever of its sources is ready: the set-up's outcome, a capture
 // message, or the next tick of a ticker that catches up in bursts. Sources that are ready at once
-// are taken in a random order so that none is starved; nothing that arrived is ever dropped.
+// are taken in a random order so that none is starved. A small pump takes one capture message at
+// a time off the queue and waits until the session has taken it, so the queue stays the only
+// buffer (and its bound the only back-pressure) on the audio path.
 class SessionWaiter {
 public:
     enum class Source { Setup, Capture, Tick };
@@ -70,20 +68,25 @@ public:
         std::shared_ptr<SetupOutcome> setup;
     };
 
-    SessionWaiter(boost::asio::any_io_executor executor, std::shared_ptr<audio::CaptureQueue> queue,
-                  std::shared_ptr<SetupChannel> setup, std::chrono::milliseconds tick);
+    SessionWaiter(const boost::asio::any_io_executor& executor,
+                  std::shared_ptr<audio::CaptureQueue> queue, std::chrono::milliseconds tick);
+    ~SessionWaiter();
+    SessionWaiter(const SessionWaiter&) = delete;
+    SessionWaiter& operator=(const SessionWaiter&) = delete;
+
+    // Hands over the set-up's outcome; call on the session's executor.
+    void deliver_setup(std::shared_ptr<SetupOutcome> outcome);
 
     boost::asio::awaitable<Wakeup> next();
+
+    struct Shared;
 
 private:
     std::optional<Wakeup> poll(Source source);
 
-    std::shared_ptr<audio::CaptureQueue> m_queue;
-    std::shared_ptr<SetupChannel> m_setup;
+    std::shared_ptr<Shared> m_shared;
     std::chrono::milliseconds m_tick;
     Clock::time_point m_next_tick;
-    boost::asio::steady_timer m_timer;
-    std::deque<Wakeup> m_arrived;
     std::minstd_rand m_random{std::random_device{}()};
 };
 

@@ -16,8 +16,8 @@
 #include "permissions/permissions.h"
 #include "telemetry/usage_events.h"
 
-#include <boost/asio/deferred.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
@@ -67,31 +67,71 @@ void SessionContext::on_stopped() {
     }
 }
 
-SessionWaiter::SessionWaiter(asio::any_io_executor executor,
+struct SessionWaiter::Shared {
+    explicit Shared(const asio::any_io_executor& executor) : wake(executor), space(executor) {}
+    std::optional<audio::CaptureEvent> captured;
+    std::shared_ptr<SetupOutcome> setup;
+    bool finished = false;
+    // Timers used as signals: cancelling one wakes its waiter. Everything runs on the session's
+    // strand, so a check and the wait that follows it are never interleaved with a signal.
+    asio::steady_timer wake;  // the session waits here for anything to happen
+    asio::steady_timer space; // the pump waits here until the session took its message
+};
+
+namespace {
+
+asio::awaitable<void> pump_capture_queue(std::shared_ptr<audio::CaptureQueue> queue,
+                                         std::shared_ptr<SessionWaiter::Shared> shared) {
+    while (!shared->finished) {
+        auto event = co_await audio::receive(*queue);
+        if (!event || shared->finished) {
+            co_return;
+        }
+        shared->captured = std::move(event);
+        shared->wake.cancel();
+        while (shared->captured && !shared->finished) {
+            shared->space.expires_at(Clock::time_point::max());
+            (void)co_await shared->space.async_wait(asio::as_tuple(asio::use_awaitable));
+        }
+    }
+}
+
+} // namespace
+
+SessionWaiter::SessionWaiter(const asio::any_io_executor& executor,
                              std::shared_ptr<audio::CaptureQueue> queue,
-                             std::shared_ptr<SetupChannel> setup, std::chrono::milliseconds tick)
-    : m_queue(std::move(queue)), m_setup(std::move(setup)), m_tick(tick), m_next_tick(Clock::now()),
-      m_timer(std::move(executor)) {}
+                             std::chrono::milliseconds tick)
+    : m_shared(std::make_shared<Shared>(executor)), m_tick(tick), m_next_tick(Clock::now()) {
+    asio::co_spawn(executor, pump_capture_queue(std::move(queue), m_shared),
+                   [](const std::exception_ptr&) {});
+}
+
+SessionWaiter::~SessionWaiter() {
+    m_shared->finished = true;
+    m_shared->space.cancel();
+}
+
+void SessionWaiter::deliver_setup(std::shared_ptr<SetupOutcome> outcome) {
+    m_shared->setup = std::move(outcome);
+    m_shared->wake.cancel();
+}
 
 std::optional<SessionWaiter::Wakeup> SessionWaiter::poll(Source source) {
     switch (source) {
-    case Source::Setup: {
-        std::shared_ptr<SetupOutcome> outcome;
-        if (m_setup) {
-            m_setup->try_receive([&](boost::system::error_code error, auto value) {
-                if (!error) {
-                    outcome = std::move(value);
-                }
-            });
-        }
-        if (outcome) {
-            return Wakeup{.source = Source::Setup, .event = {}, .setup = std::move(outcome)};
+    case Source::Setup:
+        if (m_shared->setup) {
+            return Wakeup{.source = Source::Setup,
+                          .event = {},
+                          .setup = std::exchange(m_shared->setup, nullptr)};
         }
         return std::nullopt;
-    }
     case Source::Capture:
-        if (auto event = audio::try_receive(*m_queue)) {
-            return Wakeup{.source = Source::Capture, .event = std::move(event), .setup = {}};
+        if (m_shared->captured) {
+            Wakeup wakeup{
+                .source = Source::Capture, .event = std::move(m_shared->captured), .setup = {}};
+            m_shared->captured.reset();
+            m_shared->space.cancel();
+            return wakeup;
         }
         return std::nullopt;
     case Source::Tick:
@@ -107,11 +147,6 @@ std::optional<SessionWaiter::Wakeup> SessionWaiter::poll(Source source) {
 
 asio::awaitable<SessionWaiter::Wakeup> SessionWaiter::next() {
     for (;;) {
-        if (!m_arrived.empty()) {
-            auto wakeup = std::move(m_arrived.front());
-            m_arrived.pop_front();
-            co_return wakeup;
-        }
         std::array sources{Source::Setup, Source::Capture, Source::Tick};
         std::shuffle(sources.begin(), sources.end(), m_random);
         for (const auto source : sources) {
@@ -119,33 +154,10 @@ asio::awaitable<SessionWaiter::Wakeup> SessionWaiter::next() {
                 co_return std::move(*wakeup);
             }
         }
-        // Nothing is ready: sleep until a message, the set-up's end or the next tick. Every wait
-        // reports its outcome, so a message that arrives while another source wins is kept.
-        m_timer.expires_at(m_next_tick);
-        if (m_setup) {
-            auto [order, setup_error, outcome, capture_error, event, timer_error] =
-                co_await asio::experimental::make_parallel_group(
-                    m_setup->async_receive(asio::deferred), m_queue->async_receive(asio::deferred),
-                    m_timer.async_wait(asio::deferred))
-                    .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
-            for (const auto index : order) {
-                if (index == 0 && !setup_error) {
-                    m_arrived.push_back({.source = Source::Setup, .event = {}, .setup = outcome});
-                } else if (index == 1 && !capture_error) {
-                    m_arrived.push_back(
-                        {.source = Source::Capture, .event = std::move(event), .setup = {}});
-                }
-            }
-        } else {
-            auto [order, capture_error, event, timer_error] =
-                co_await asio::experimental::make_parallel_group(
-                    m_queue->async_receive(asio::deferred), m_timer.async_wait(asio::deferred))
-                    .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
-            if (!capture_error) {
-                m_arrived.push_back(
-                    {.source = Source::Capture, .event = std::move(event), .setup = {}});
-            }
-        }
+        // Nothing is ready: sleep until the next tick unless a message or the set-up's outcome
+        // arrives first.
+        m_shared->wake.expires_at(m_next_tick);
+        (void)co_await m_shared->wake.async_wait(asio::as_tuple(asio::use_awaitable));
     }
 }
 

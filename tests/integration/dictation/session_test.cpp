@@ -34,7 +34,8 @@ TEST_F(Dictation, DeliversTheTranscriptOfEveryByteInOrder) {
     const auto published = dictate();
     ASSERT_EQ(phases(published),
               (std::vector<std::string>{"connecting", "recording", "uploading", "transcribing",
-                                        "success"}));
+                                        "success"}))
+        << published.back().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     const auto request_id = published[0]["request_id"].get<std::string>();
     EXPECT_EQ(request_id.size(), 36U);
     EXPECT_EQ(published[1], (json{{"phase", "recording"}, {"max_seconds", 120}, {"request_id", request_id}}));
