@@ -230,7 +230,8 @@ asio::awaitable<Status> run_dictation(SessionContext& context, const SessionStar
         co_return warm.error();
     }
     WarmStart ready = std::move(*warm);
-    co_return co_await stream_and_finish(context, waiter, std::move(ready), start);
+    Status finished = co_await stream_and_finish(context, waiter, std::move(ready), start);
+    co_return finished;
 }
 
 asio::awaitable<void> run_session(app::App& app, SessionStart start) {
@@ -247,7 +248,8 @@ asio::awaitable<void> run_session(app::App& app, SessionStart start) {
             co_return fail("Microphone setup is not complete. Open Voxlet and allow or test your "
                            "microphone first.");
         }
-        co_return co_await run_dictation(context, start);
+        Status ran = co_await run_dictation(context, start);
+        co_return ran;
     };
     Status outcome = co_await authorize_and_run();
 
@@ -259,7 +261,7 @@ asio::awaitable<void> run_session(app::App& app, SessionStart start) {
                 co_await delete_service_dictation(app, context.access_token, *pending);
             }
         }
-        const auto& sentence = outcome.error().text();
+        const std::string sentence = outcome.error().text();
         telemetry::send_usage_event(app, "dictation_client_failed",
                                     {{"request_id", context.active->request_id},
                                      {"status", "failed"},

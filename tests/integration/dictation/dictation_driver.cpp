@@ -51,11 +51,11 @@ int main(int argc, char** argv) {
     const auto addresses = app::service_addresses_from_environment();
 
     platform::FakePlatform platform{folder};
-    // The sign-in is stored as the browser sign-in would have left it; the start-up restore uses it.
+    // The sign-in is stored as the browser sign-in would have left it; the start-up restore uses
+    // it.
     const auto session = testing::sign_in_at(addresses.api_base_url, addresses.extra_ca_file);
-    platform.credentials.secret = auth::encode_credential(
-                                      auth::Credential{session.client_id, session.refresh_token})
-                                      .value();
+    platform.credentials.secret =
+        auth::encode_credential(auth::Credential{session.client_id, session.refresh_token}).value();
     app::Runtime runtime;
     app::Timings timings;
     timings.result_deadline = std::chrono::seconds(20);
@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
     const auto started = command(dispatcher, "start_dictation");
     std::cout << json{{"start", started ? json(nullptr) : json(started.error().text())}}.dump()
               << std::endl;
-    auto recovered = std::async(std::launch::async, [&] { return command(dispatcher, "recover_result"); });
+    auto recovered =
+        std::async(std::launch::async, [&] { return command(dispatcher, "recover_result"); });
     while (recovered.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
         print_new_snapshots(platform.shell, printed);
     }

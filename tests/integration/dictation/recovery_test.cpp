@@ -1,8 +1,8 @@
 #include "dictation_fixture.h"
 
 #include <csignal>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,10 +36,8 @@ std::vector<json> result_polls() {
 TEST_F(Recovery, LostStreamAfterFinishSwitchesToPolling) {
     service().set_switches({{"stream_mode", "close_after_finish"}});
     // The first two polls find the service failing; the third gets the result.
-    service().add_fault({{"method", "GET"},
-                         {"path", "/desktop/dictations/*"},
-                         {"status", 500},
-                         {"times", 2}});
+    service().add_fault(
+        {{"method", "GET"}, {"path", "/desktop/dictations/*"}, {"status", 500}, {"times", 2}});
     use_source({.stop_after_bytes = 16000});
     const auto published = dictate();
     ASSERT_EQ(published.back()["phase"], "success") << published.back().dump();
@@ -86,7 +84,8 @@ TEST_F(Recovery, UnansweredFinishLeavesAPendingResultToRecoverOrDiscard) {
               (json{{"inserted", false}, {"copied", false}, {"message", "recovered"}}));
     EXPECT_EQ(recovered.back()["id"], record["id"]);
     EXPECT_FALSE(std::filesystem::exists(pending_file()));
-    EXPECT_EQ(command("recover_result").error().text(), "There is no pending recording to recover.");
+    EXPECT_EQ(command("recover_result").error().text(),
+              "There is no pending recording to recover.");
 }
 
 TEST_F(Recovery, DiscardDeletesThePendingDictation) {
@@ -158,9 +157,8 @@ TEST_F(Recovery, KilledDuringTranscribingTheProgramRecoversAfterARestart) {
     service().set_switches({{"stream_mode", "no_result"}});
     {
         Driver first(settings_folder, "dictate");
-        const auto transcribing = first.until([](const json& line) {
-            return line.value("phase", json()) == "transcribing";
-        });
+        const auto transcribing = first.until(
+            [](const json& line) { return line.value("phase", json()) == "transcribing"; });
         ASSERT_FALSE(transcribing.is_null());
         kill(first.pid, SIGKILL);
         waitpid(first.pid, nullptr, 0);

@@ -59,13 +59,13 @@ auth::AuthSession sign_in_at(const std::string& base_url, const std::string& ca_
         return https_request(base_url, ca_file, method, target, body);
     };
     const std::string redirect = "http://127.0.0.1:9/callback";
-    const auto registered = nlohmann::json::parse(
-        call(verb::post, "/desktop/oauth/register",
-                   nlohmann::json{{"client_name", "dictation tests"},
-                                  {"redirect_uris", {redirect}},
-                                  {"token_endpoint_auth_method", "none"}}
-                       .dump())
-            .body);
+    const auto registered =
+        nlohmann::json::parse(call(verb::post, "/desktop/oauth/register",
+                                   nlohmann::json{{"client_name", "dictation tests"},
+                                                  {"redirect_uris", {redirect}},
+                                                  {"token_endpoint_auth_method", "none"}}
+                                       .dump())
+                                  .body);
     const auto client_id = registered.at("client_id").get<std::string>();
     const auto verifier = auth::make_code_verifier();
     const auto resource = base_url + "/desktop";
@@ -82,16 +82,16 @@ auth::AuthSession sign_in_at(const std::string& base_url, const std::string& ca_
     EXPECT_EQ(approved.status, 302U) << approved.body;
     const auto callback = boost::urls::parse_uri(approved.location).value();
     const auto code = (*callback.params().find("code")).value;
-    const auto tokens = nlohmann::json::parse(
-        call(verb::post, "/desktop/oauth/token",
-                   nlohmann::json{{"grant_type", "authorization_code"},
-                                  {"client_id", client_id},
-                                  {"code", code},
-                                  {"redirect_uri", redirect},
-                                  {"code_verifier", verifier},
-                                  {"resource", resource}}
-                       .dump())
-            .body);
+    const auto tokens =
+        nlohmann::json::parse(call(verb::post, "/desktop/oauth/token",
+                                   nlohmann::json{{"grant_type", "authorization_code"},
+                                                  {"client_id", client_id},
+                                                  {"code", code},
+                                                  {"redirect_uri", redirect},
+                                                  {"code_verifier", verifier},
+                                                  {"resource", resource}}
+                                       .dump())
+                                  .body);
     return auth::AuthSession{
         .client_id = client_id,
         .refresh_token = tokens.at("refresh_token").get<std::string>(),

@@ -32,13 +32,13 @@ using Dictation = DictationFixture;
 TEST_F(Dictation, DeliversTheTranscriptOfEveryByteInOrder) {
     use_source({.stop_after_bytes = 64000});
     const auto published = dictate();
-    ASSERT_EQ(phases(published),
-              (std::vector<std::string>{"connecting", "recording", "uploading", "transcribing",
-                                        "success"}))
+    ASSERT_EQ(phases(published), (std::vector<std::string>{"connecting", "recording", "uploading",
+                                                           "transcribing", "success"}))
         << published.back().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     const auto request_id = published[0]["request_id"].get<std::string>();
     EXPECT_EQ(request_id.size(), 36U);
-    EXPECT_EQ(published[1], (json{{"phase", "recording"}, {"max_seconds", 120}, {"request_id", request_id}}));
+    EXPECT_EQ(published[1],
+              (json{{"phase", "recording"}, {"max_seconds", 120}, {"request_id", request_id}}));
     const auto record = only_dictation();
     EXPECT_EQ(published[3], (json{{"phase", "transcribing"}, {"id", record["id"]}}));
     const auto& success = published[4];
@@ -103,9 +103,8 @@ TEST_F(Dictation, StopBeforeReadyStillFinishes) {
     service().set_switches({{"ready_delay_ms", 2000}});
     use_source({.stop_after_bytes = 32000});
     const auto published = dictate();
-    ASSERT_EQ(phases(published),
-              (std::vector<std::string>{"connecting", "recording", "uploading", "transcribing",
-                                        "success"}));
+    ASSERT_EQ(phases(published), (std::vector<std::string>{"connecting", "recording", "uploading",
+                                                           "transcribing", "success"}));
     EXPECT_EQ(published.back()["text"], digest_of_tone(32000));
     EXPECT_EQ(only_dictation()["audio"]["frame_sizes"], (json{16000, 16000}));
 }
