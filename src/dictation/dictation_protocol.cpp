@@ -7,10 +7,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/deferred.hpp>
 #include <boost/asio/detached.hpp>
-#include <boost/asio/experimental/channel.hpp>
-#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -21,6 +18,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <deque>
+#include <optional>
 
 namespace voxlet::dictation {
 
@@ -52,33 +51,32 @@ bool has_type(const json& message, std::string_view type) {
     return found != message.end() && found->is_string() && found->get<std::string>() == type;
 }
 
-// What the reader of a waiting stream hands over.
-struct ReceivedText {
-    std::string text;
+// What the reader of a waiting stream has received, and a timer used as the signal that wakes
+// the waiting session. The reader and the session share the stream's strand.
+struct Inbox {
+    explicit Inbox(const asio::any_io_executor& executor) : wake(executor) {}
+    std::deque<std::optional<std::string>> frames; // text, or none for any other frame
+    bool ended = false;
+    asio::steady_timer wake;
 };
-struct ReceivedOther {};
-struct ReceivedEnd {};
-using Received = std::variant<ReceivedText, ReceivedOther, ReceivedEnd>;
-using ReceivedChannel = asio::experimental::channel<void(boost::system::error_code, Received)>;
 
 // Reads frames until the stream fails or is dropped; pongs arrive through the control callback.
 asio::awaitable<void> read_frames(std::shared_ptr<net::WssStream> stream,
-                                  std::shared_ptr<ReceivedChannel> received) {
+                                  std::shared_ptr<Inbox> inbox) {
     for (;;) {
         beast::flat_buffer buffer;
         auto [error, size] = co_await stream->async_read(buffer, as_values);
         if (error) {
-            (void)received->try_send(boost::system::error_code{}, Received(ReceivedEnd{}));
+            inbox->ended = true;
+            inbox->wake.cancel();
             co_return;
         }
-        Received message = stream->got_text()
-                               ? Received(ReceivedText{beast::buffers_to_string(buffer.data())})
-                               : Received(ReceivedOther{});
-        auto [send_error] = co_await received->async_send(boost::system::error_code{},
-                                                          std::move(message), as_values);
-        if (send_error) {
-            co_return;
+        if (stream->got_text()) {
+            inbox->frames.emplace_back(beast::buffers_to_string(buffer.data()));
+        } else {
+            inbox->frames.emplace_back(std::nullopt);
         }
+        inbox->wake.cancel();
     }
 }
 
@@ -215,48 +213,50 @@ asio::awaitable<AwaitedResult> await_result(app::App& app, DictationStream& stre
                                             Clock::time_point deadline,
                                             std::function<bool()> cancelled) {
     const auto executor = co_await asio::this_coro::executor;
-    auto received = std::make_shared<ReceivedChannel>(executor, 16);
+    auto inbox = std::make_shared<Inbox>(executor);
     auto& socket = stream.socket();
-    socket.control_callback([received](websocket::frame_type kind, beast::string_view) {
+    socket.control_callback([inbox](websocket::frame_type kind, beast::string_view) {
         // Pings are answered by the stream itself; a pong is a frame that earns a ping back.
         if (kind == websocket::frame_type::pong) {
-            (void)received->try_send(boost::system::error_code{}, Received(ReceivedOther{}));
+            inbox->frames.emplace_back(std::nullopt);
+            inbox->wake.cancel();
         }
     });
-    asio::co_spawn(executor, read_frames(stream.shared(), received), asio::detached);
+    asio::co_spawn(executor, read_frames(stream.shared(), inbox), asio::detached);
 
-    auto ping = [&]() -> asio::awaitable<void> { (void)co_await socket.async_ping({}, as_values); };
-    asio::steady_timer quiet(executor);
+    auto quiet_since = Clock::now();
     for (;;) {
         if (cancelled()) {
             co_return StreamCancelled{};
+        }
+        while (!inbox->frames.empty()) {
+            auto frame = std::move(inbox->frames.front());
+            inbox->frames.pop_front();
+            quiet_since = Clock::now();
+            if (!frame) {
+                (void)co_await socket.async_ping({}, as_values);
+                continue;
+            }
+            auto value = parse_object(*frame);
+            if (has_type(value, "result")) {
+                co_return value;
+            }
+        }
+        if (inbox->ended) {
+            co_return StreamLost{};
         }
         const auto now = Clock::now();
         if (now >= deadline) {
             co_return StreamLost{};
         }
-        const auto interval = app.timings().stream_ping;
-        const bool full_interval = deadline - now > interval;
-        quiet.expires_after(full_interval ? interval : deadline - now);
-        // Both waits report their outcome, so a message that arrives as the timer fires is kept.
-        auto [order, receive_error, message, timer_error] =
-            co_await asio::experimental::make_parallel_group(
-                received->async_receive(asio::deferred), quiet.async_wait(asio::deferred))
-                .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
-        if (!receive_error) {
-            if (auto* text = std::get_if<ReceivedText>(&message)) {
-                auto value = parse_object(text->text);
-                if (has_type(value, "result")) {
-                    co_return value;
-                }
-            } else if (std::holds_alternative<ReceivedEnd>(message)) {
-                co_return StreamLost{};
-            } else {
-                co_await ping();
-            }
-        } else if (!timer_error && full_interval) {
-            co_await ping();
+        const auto ping_due = quiet_since + app.timings().stream_ping;
+        if (now >= ping_due) {
+            quiet_since = now;
+            (void)co_await socket.async_ping({}, as_values);
+            continue;
         }
+        inbox->wake.expires_at(std::min(ping_due, deadline));
+        (void)co_await inbox->wake.async_wait(as_values);
     }
 }
 
