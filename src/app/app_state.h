@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/cue_player.h"
 #include "auth/auth_session.h"
 #include "base/async_mutex.h"
 #include "base/guarded.h"
@@ -46,6 +47,9 @@ struct AppState {
     std::atomic<bool> shortcut_capture_active{false};
     std::atomic<bool> permission_check_running{false};
     std::atomic<std::uint64_t> usage_events_in_flight{0};
+
+    // Plays the start and stop cues of every capture run; its thread lives as long as the state.
+    audio::CuePlayer cue_player;
 };
 
 } // namespace voxlet::app

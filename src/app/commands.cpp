@@ -7,10 +7,14 @@
 #include "auth/sign_in.h"
 #include "dictation/snapshot.h"
 #include "dictation/start_dictation.h"
+#include "permissions/microphone_commands.h"
 #include "permissions/permissions.h"
 #include "settings/save_settings.h"
 #include "shortcuts/shortcut_handling.h"
 #include "telemetry/usage_events.h"
+
+#include <algorithm>
+#include <iterator>
 
 namespace voxlet::app {
 
@@ -168,6 +172,7 @@ std::vector<Command> core_commands() {
 std::vector<Command> application_commands() {
     std::vector<Command> commands = core_commands();
     // Each module adds its own commands here.
+    std::ranges::move(permissions::microphone_commands(), std::back_inserter(commands));
     return commands;
 }
 

@@ -31,7 +31,8 @@ struct AudioBuffer {
     std::span<const std::byte> bytes;
 };
 
-// A running stream; dropping it stops it.
+// A stream built but not yet running; start() runs it and dropping it stops it. After the drop
+// returns, none of its callbacks runs any more.
 class AudioStream {
 public:
     virtual ~AudioStream() = default;
@@ -44,10 +45,13 @@ using AudioErrorCallback = std::function<void(const std::string& what)>;
 using AudioFillCallback = std::function<bool(std::span<std::byte>)>;
 
 // Audio devices, capture and playback. Data and error callbacks run on the audio library's own
-// thread and must never block.
+// thread and must never block. The error callback reports a stream that failed after it was
+// built, such as a device that went away.
 class AudioSystem {
 public:
     virtual ~AudioSystem() = default;
+    // The capture devices whose friendly name can be read, in the system's enumeration order;
+    // loopbacks of outputs are not capture devices.
     virtual Result<std::vector<AudioDevice>> input_devices() = 0;
     virtual std::optional<AudioDevice> default_input_device() = 0;
     virtual std::optional<AudioDevice> default_output_device() = 0;

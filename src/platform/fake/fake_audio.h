@@ -2,12 +2,15 @@
 
 #include "platform/audio.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace voxlet::platform {
 
 // Devices and streams in memory. A test feeds buffers to the open input stream with feed() and
-// raises stream errors with raise_error(); nothing runs on its own.
+// raises stream errors with raise_error(); nothing runs on its own. Output streams are recorded
+// with their fill callback, and hold_outputs() makes opening one wait until released.
 class FakeAudioSystem final : public AudioSystem {
 public:
     struct InputStream final : AudioStream {
@@ -24,6 +27,8 @@ public:
                 return fail("Could not start the stream.");
             }
             m_owner.m_input_running = true;
+            m_owner.m_input_ever_started = true;
+            m_owner.m_changed.notify_all();
             return {};
         }
 
@@ -58,7 +63,8 @@ public:
         return input_config;
     }
     Result<StreamConfig> default_output_config(const AudioDevice&) override {
-        return StreamConfig{48000, 2, SampleFormat::F32};
+        std::lock_guard lock(m_mutex);
+        return output_config;
     }
     Result<std::unique_ptr<AudioStream>> open_input(const AudioDevice& device, const StreamConfig&,
                                                     AudioDataCallback on_data,
@@ -70,13 +76,20 @@ public:
         opened_device = device;
         m_on_data = std::move(on_data);
         m_on_error = std::move(on_error);
+        if (when_input_opened) {
+            when_input_opened();
+        }
         return std::unique_ptr<AudioStream>(std::make_unique<InputStream>(*this));
     }
-    Result<std::unique_ptr<AudioStream>> open_output(const AudioDevice&, const StreamConfig&,
-                                                     AudioFillCallback,
+    Result<std::unique_ptr<AudioStream>> open_output(const AudioDevice&, const StreamConfig& config,
+                                                     AudioFillCallback on_fill,
                                                      AudioErrorCallback) override {
-        std::lock_guard lock(m_mutex);
-        ++outputs_opened;
+        std::unique_lock lock(m_mutex);
+        ++m_outputs_requested;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return !m_hold_outputs; });
+        m_outputs.push_back({config, std::move(on_fill)});
+        m_changed.notify_all();
         return std::unique_ptr<AudioStream>(std::make_unique<OutputStream>());
     }
 
@@ -109,23 +122,60 @@ public:
         std::lock_guard lock(m_mutex);
         return m_input_running;
     }
+    // Waits until an input stream runs; false when none started within `limit`.
+    bool wait_until_running(std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] { return m_input_running; });
+    }
+
+    // While held, open_output() waits, so a test can fill the cue queue deterministically.
+    void hold_outputs(bool held) {
+        std::lock_guard lock(m_mutex);
+        m_hold_outputs = held;
+        m_changed.notify_all();
+    }
+    // Waits until `count` output streams were asked for (held or not); false after `limit`.
+    bool wait_for_output_requests(int count, std::chrono::milliseconds limit) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, limit, [&] { return m_outputs_requested >= count; });
+    }
+    struct OpenedOutput {
+        StreamConfig config;
+        AudioFillCallback fill;
+    };
+    std::vector<OpenedOutput> opened_outputs() {
+        std::lock_guard lock(m_mutex);
+        return m_outputs;
+    }
 
     std::vector<AudioDevice> inputs{{"mic-1", "Built-in Microphone"}};
     std::optional<AudioDevice> default_input = AudioDevice{"mic-1", "Built-in Microphone"};
     std::optional<AudioDevice> default_output = AudioDevice{"out-1", "Speakers"};
     StreamConfig input_config{48000, 1, SampleFormat::F32};
     std::optional<AudioDevice> opened_device;
+    // Runs inside open_input() once the stream is built, before it is returned.
+    std::function<void()> when_input_opened;
+    // Whether an input stream ever started (a stream built but dropped unstarted leaves it false).
+    bool input_ever_started() {
+        std::lock_guard lock(m_mutex);
+        return m_input_ever_started;
+    }
     bool fail_enumeration = false;
     bool fail_config = false;
     bool fail_open = false;
     bool fail_start = false;
-    int outputs_opened = 0;
+    StreamConfig output_config{48000, 2, SampleFormat::F32};
 
 private:
     std::mutex m_mutex;
     AudioDataCallback m_on_data;
     AudioErrorCallback m_on_error;
+    std::condition_variable m_changed;
     bool m_input_running = false;
+    bool m_input_ever_started = false;
+    bool m_hold_outputs = false;
+    int m_outputs_requested = 0;
+    std::vector<OpenedOutput> m_outputs;
 };
 
 } // namespace voxlet::platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "base/sentence.h"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace voxlet::audio {
+
+// Upload audio: signed 16-bit little-endian PCM, one channel, 16,000 samples per second.
+inline constexpr std::uint32_t upload_sample_rate = 16000;
+inline constexpr std::size_t upload_bytes_per_second = 32000;
+
+// The messages of one capture run, in the order a run can send them. `Stopped` is always the
+// last message of a run; a `Chunk` or `Level` may arrive before `Started`, because the audio
+// callback starts queueing while the capture thread is still announcing the start.
+namespace capture {
+
+// The microphone runs; audio follows.
+struct Started {};
+// Upload audio converted from one device buffer (a few hundred bytes, following the device period).
+struct Chunk {
+    std::vector<std::uint8_t> bytes;
+};
+// The peak absolute amplitude (0 to about 1) of one device buffer, about every 67 ms.
+struct Level {
+    float peak = 0.0f;
+};
+// A failure for the user. The run's thread sends at most one; its callbacks may add more.
+struct Failed {
+    Sentence sentence;
+};
+// The run has ended.
+struct Stopped {};
+
+} // namespace capture
+
+using CaptureEvent = std::variant<capture::Started, capture::Chunk, capture::Level, capture::Failed,
+                                  capture::Stopped>;
+
+// The bounded queue between a capture run and its dictation session. The run sends, the session
+// awaits `async_receive`. The audio callback only ever uses `try_send`; the capture thread uses
+// blocking sends. When the session stops reading it closes the queue, which makes pending and
+// later sends return at once, so a run never hangs on a session that has gone.
+using CaptureQueue =
+    boost::asio::experimental::concurrent_channel<void(boost::system::error_code, CaptureEvent)>;
+
+// At most this many messages wait in a capture queue; it is the only back-pressure on the audio
+// path.
+inline constexpr std::size_t capture_queue_capacity = 256;
+
+// A new capture queue whose receivers complete on `executor` (the session's executor).
+std::shared_ptr<CaptureQueue> make_capture_queue(const boost::asio::any_io_executor& executor);
+
+// The queue is used through the functions below; at -O2 GCC 12 reports a false "may be used
+// uninitialized" inside the channel's message moves, and they silence it in one place.
+
+// Queues `event` without waiting; false when the queue is full or closed.
+bool try_send(CaptureQueue& queue, CaptureEvent event);
+
+// Queues `event`, waiting while the queue is full; drops it silently when the queue is or becomes
+// closed. For ordinary threads only, never for an audio callback.
+void send_blocking(CaptureQueue& queue, CaptureEvent event);
+
+// The next message, waiting for it without blocking the thread; none once the queue is closed
+// and empty.
+boost::asio::awaitable<std::optional<CaptureEvent>> receive(CaptureQueue& queue);
+
+// The next message if one is waiting; none otherwise.
+std::optional<CaptureEvent> try_receive(CaptureQueue& queue);
+
+} // namespace voxlet::audio

@@ -1,0 +1,21 @@
+#include "permissions/microphone_commands.h"
+
+#include "app/app.h"
+#include "audio/devices.h"
+#include "permissions/microphone_test.h"
+
+namespace voxlet::permissions {
+
+std::vector<app::Command> microphone_commands() {
+    using nlohmann::json;
+    return {
+        {"list_microphones", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
+             return json(audio::list_microphones(app.platform().audio));
+         })},
+        {"request_microphone_permission", {}, app::AsyncHandler([](app::App& app, json) {
+             return request_microphone_permission(app);
+         })},
+    };
+}
+
+} // namespace voxlet::permissions

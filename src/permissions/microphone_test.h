@@ -1,0 +1,28 @@
+#pragma once
+
+#include "base/result.h"
+#include "platform/audio.h"
+
+#include <boost/asio/awaitable.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <string>
+
+namespace voxlet::app {
+class App;
+}
+
+namespace voxlet::permissions {
+
+// Opens the microphone of the `microphone` setting and waits up to `limit` for one buffer that
+// holds audio; blocks the calling thread meanwhile. Keeps no audio.
+Status run_microphone_test(platform::AudioSystem& audio, const std::string& microphone,
+                           std::chrono::milliseconds limit);
+
+// The command: runs the test on the blocking pool, records "granted" or "unavailable" as the
+// microphone state, publishes the permission snapshot and answers it, or the test's sentence.
+// One test at a time, and none during a dictation.
+boost::asio::awaitable<Result<nlohmann::json>> request_microphone_permission(app::App& app);
+
+} // namespace voxlet::permissions
