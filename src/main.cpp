@@ -6,6 +6,7 @@
 #include "platform/fake/fake_facilities.h"
 #include "platform/linux/audio_pulse.h"
 #include "platform/linux/autostart_xdg.h"
+#include "platform/linux/credentials_libsecret.h"
 #include "platform/linux/opener_gio.h"
 #include "platform/linux/paths_xdg.h"
 #include "platform/linux/shell_gtk.h"
@@ -63,10 +64,10 @@ int main(int argc, char** argv) {
                                     platform::AppIndicatorTray::default_icon_folder());
     platform::XdgPaths paths;
     platform::GioOpener opener;
+    platform::SecretServiceCredentialStore credentials;
     // STAND-INS: in-memory fakes until the real Linux facilities land (global shortcuts,
-    // credentials, clipboard and keyboard are being built in parallel).
+    // clipboard and keyboard).
     platform::FakeGlobalShortcuts shortcuts;
-    platform::FakeCredentialStore credentials;
     platform::FakeClipboard clipboard;
     platform::FakeKeyboard keyboard;
 

@@ -15,6 +15,15 @@ inline constexpr std::string_view version = "0.1.3";
 inline constexpr std::string_view description = "Voxlet desktop dictation private preview";
 inline constexpr std::string_view release_channel = "preview";
 
+// The system this build runs on, as the service is told: lower-case operating system name and
+// processor architecture.
+inline constexpr std::string_view client_os = "linux";
+#if defined(__aarch64__)
+inline constexpr std::string_view client_arch = "aarch64";
+#else
+inline constexpr std::string_view client_arch = "x86_64";
+#endif
+
 inline constexpr std::string_view main_window = "main";
 inline constexpr std::string_view overlay_window = "overlay";
 

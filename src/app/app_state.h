@@ -12,8 +12,13 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+
+namespace voxlet::auth {
+class ServiceClient;
+}
 
 namespace voxlet::app {
 
@@ -27,6 +32,10 @@ struct AppState {
     // The session lock suspends the waiting task and may be held across a whole token refresh.
     AsyncMutex session_lock;
     std::optional<auth::AuthSession> session; // guarded by session_lock
+
+    // The one HTTP client for the service, made on first use (auth::service_client).
+    std::once_flag service_client_once;
+    std::shared_ptr<auth::ServiceClient> service_client;
 
     // The settings lock is also held across the settings file write.
     Guarded<settings::Settings> settings;

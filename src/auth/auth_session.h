@@ -1,18 +1,24 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 #include <string>
 
 namespace voxlet::auth {
 
-// The signed-in session kept in memory: the account's tokens and when the access token expires.
+// The signed-in session kept in memory while the computer is connected. The refresh token and
+// the access token never leave memory except for the credential store and the service.
 struct AuthSession {
     std::string client_id;
-    std::string access_token;
     std::string refresh_token;
-    // None: the access token does not expire.
-    std::optional<std::chrono::steady_clock::time_point> access_expires_at;
+    // Empty after a restore, until the first refresh.
+    std::string access_token;
+    // The access token is used while the monotonic clock is before this instant; a lifetime too
+    // long for the clock ends at the clock's last instant.
+    std::chrono::steady_clock::time_point expires_at;
+
+    [[nodiscard]] bool has_valid_access_token(std::chrono::steady_clock::time_point now) const {
+        return !access_token.empty() && now < expires_at;
+    }
 };
 
 } // namespace voxlet::auth

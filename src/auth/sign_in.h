@@ -7,7 +7,7 @@ class App;
 namespace voxlet::auth {
 
 // Starts the browser sign-in on the runtime without waiting for it. The `connecting` flag is
-// already set; the task clears it when it ends.
+// already set; the task clears it when it ends and publishes `account-state` with the outcome.
 void start_sign_in_task(app::App& app);
 
 // Restores the stored sign-in at start-up and then refreshes the account periodically. Started

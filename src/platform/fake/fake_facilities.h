@@ -133,31 +133,36 @@ private:
 
 class FakeCredentialStore final : public CredentialStore {
 public:
-    Result<std::optional<std::string>> read() override {
+    CredentialResult<std::optional<std::string>> read() override {
         std::lock_guard lock(m_mutex);
-        if (locked) {
-            return fail("Unlock your system credential store to restore your sign-in.");
+        ++reads;
+        if (failure) {
+            return *failure;
         }
         return secret;
     }
-    Status write(const std::string& value) override {
+    CredentialResult<void> write(const std::string& value) override {
         std::lock_guard lock(m_mutex);
-        if (locked) {
-            return fail("Your system credential store is unavailable. Unlock it and try again.");
+        if (failure) {
+            return *failure;
         }
         secret = value;
+        ++writes;
         return {};
     }
-    Status remove() override {
+    CredentialResult<void> remove() override {
         std::lock_guard lock(m_mutex);
-        if (locked) {
-            return fail("Your system credential store is unavailable. Unlock it and try again.");
+        if (failure) {
+            return *failure;
         }
         secret.reset();
         return {};
     }
-    bool locked = false;
+    // Unavailable: no store at all; Failed: a locked store.
+    std::optional<CredentialFailure> failure;
     std::optional<std::string> secret;
+    int reads = 0;
+    int writes = 0;
 
 private:
     std::mutex m_mutex;

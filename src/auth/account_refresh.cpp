@@ -1,0 +1,28 @@
+#include "auth/account_refresh.h"
+
+#include "app/app.h"
+#include "auth/access_token.h"
+#include "auth/account_state.h"
+#include "auth/service_client.h"
+
+namespace voxlet::auth {
+
+boost::asio::awaitable<Result<nlohmann::json>> refresh_account(app::App& app) {
+    auto token = co_await current_access_token(app);
+    if (!token) {
+        co_return token.error();
+    }
+    ServiceRequest allowance{.method = boost::beast::http::verb::get,
+                             .url = api_url(app, "/desktop/quota"),
+                             .bearer_token = std::move(*token)};
+    auto quota = co_await service_client(app).send_and_read(
+        std::move(allowance), "Could not reach Voxlet. Check your connection.");
+    if (!quota) {
+        co_return quota.error();
+    }
+    app.state().quota_snapshot.set(*quota);
+    publish_account_state(app, std::nullopt);
+    co_return std::move(*quota);
+}
+
+} // namespace voxlet::auth

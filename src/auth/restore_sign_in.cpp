@@ -1,0 +1,70 @@
+#include "app/app.h"
+#include "auth/account_refresh.h"
+#include "auth/account_state.h"
+#include "auth/sign_in.h"
+#include "auth/stored_credential.h"
+#include "telemetry/usage_events.h"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <iostream>
+
+namespace voxlet::auth {
+
+namespace {
+
+// The outcome of bringing back the stored sign-in: none, or the sentence for the account error.
+boost::asio::awaitable<std::optional<std::string>> restore_stored_session(app::App& app) {
+    auto stored = co_await load_credential(app);
+    if (!stored) {
+        co_return stored.error().text();
+    }
+    if (!*stored) {
+        co_return std::nullopt;
+    }
+    auto& state = app.state();
+    co_await state.session_lock.lock();
+    // An empty token that expires now: the first token request refreshes it.
+    state.session = AuthSession{.client_id = (*stored)->client_id,
+                                .refresh_token = (*stored)->refresh_token,
+                                .access_token = {},
+                                .expires_at = std::chrono::steady_clock::now()};
+    state.session_lock.unlock();
+    auto refreshed = co_await refresh_account(app);
+    if (!refreshed) {
+        co_return refreshed.error().text();
+    }
+    co_return std::nullopt;
+}
+
+boost::asio::awaitable<void> restore_sign_in(app::App& app) {
+    const auto outcome = co_await restore_stored_session(app);
+    if (!outcome) {
+        // Without a stored sign-in there is no token and the event is dropped.
+        telemetry::send_usage_event(app, "app_connected", nlohmann::json::object());
+    }
+    publish_account_state(app, outcome);
+
+    boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor);
+    for (;;) {
+        pause.expires_after(app.timings().account_refresh);
+        co_await pause.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+        // When signed out this fails with "Sign in to connect this computer." and nothing shows.
+        (void)co_await refresh_account(app);
+    }
+}
+
+} // namespace
+
+void start_restore_sign_in(app::App& app) {
+    boost::asio::co_spawn(app.executor(), restore_sign_in(app), [](std::exception_ptr failure) {
+        if (failure) {
+            std::cerr << "Voxlet: restoring the sign-in stopped unexpectedly.\n";
+        }
+    });
+}
+
+} // namespace voxlet::auth

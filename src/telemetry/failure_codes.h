@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace voxlet::telemetry {
+
+// The `code` of a `dictation_client_failed` event for the failure sentence the user saw:
+// "cancelled", "microphone_unavailable", "quota_exceeded", "network_error" or "dictation_failed".
+std::string_view classify_failure(std::string_view message);
+
+// `status` and `code` of a `dictation_delivered` event.
+struct DeliveryOutcome {
+    std::string_view status; // "inserted", "copied" or "ready_to_copy"
+    std::string_view code;   // "focus_changed", "insertion_failed", "clipboard_failed" or "none"
+    bool operator==(const DeliveryOutcome&) const = default;
+};
+
+// The outcome of a delivery from its `inserted` and `copied` flags and its `message`.
+DeliveryOutcome delivery_outcome(bool inserted, bool copied, std::string_view message);
+
+} // namespace voxlet::telemetry
