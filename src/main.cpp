@@ -3,9 +3,10 @@
 #include "app/command_dispatcher.h"
 #include "app/lifecycle.h"
 #include "app/runtime.h"
-#include "platform/fake/fake_audio.h"
 #include "platform/fake/fake_facilities.h"
+#include "platform/linux/audio_pulse.h"
 #include "platform/linux/autostart_xdg.h"
+#include "platform/linux/credentials_libsecret.h"
 #include "platform/linux/opener_gio.h"
 #include "platform/linux/paths_xdg.h"
 #include "platform/linux/shell_gtk.h"
@@ -44,6 +45,12 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Before the runtime and the application, so it outlives the cue player and capture threads.
+    auto audio = platform::PulseAudioSystem::create();
+    if (!audio) {
+        return could_not_start(audio.error());
+    }
+
     const bool automation = platform::automation_requested();
     auto shell = platform::GtkShell::create(platform::page_source_from_environment(), automation);
     if (!shell) {
@@ -57,17 +64,16 @@ int main(int argc, char** argv) {
                                     platform::AppIndicatorTray::default_icon_folder());
     platform::XdgPaths paths;
     platform::GioOpener opener;
+    platform::SecretServiceCredentialStore credentials;
     // STAND-INS: in-memory fakes until the real Linux facilities land (global shortcuts,
-    // credentials, clipboard, keyboard and audio are being built in parallel).
+    // clipboard and keyboard).
     platform::FakeGlobalShortcuts shortcuts;
-    platform::FakeCredentialStore credentials;
     platform::FakeClipboard clipboard;
     platform::FakeKeyboard keyboard;
-    platform::FakeAudioSystem audio;
 
     app::Runtime runtime;
     app::App application(platform::Platform{**shell, tray, paths, *autostart, opener, shortcuts,
-                                            credentials, clipboard, keyboard, audio},
+                                            credentials, clipboard, keyboard, **audio},
                          runtime.executor(), runtime.blocking_executor(), timings,
                          app::service_addresses_from_environment());
     auto commands = app::application_commands();

@@ -1,6 +1,6 @@
 #include "audio/capture_callback.h"
 #include "audio/resampler.h"
-#include "capture_queue_support.h"
+#include "support/capture_queue_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "audio/capture_messages.h"
 #include "audio/capture_run.h"
-#include "capture_queue_support.h"
+#include "support/capture_queue_support.h"
 #include "platform/fake/fake_audio.h"
 
 #include <gtest/gtest.h>

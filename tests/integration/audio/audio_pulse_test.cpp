@@ -7,7 +7,7 @@
 #include "permissions/microphone_test.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/audio_pulse.h"
-#include "unit/capture_queue_support.h"
+#include "support/capture_queue_support.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
