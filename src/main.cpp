@@ -3,6 +3,7 @@
 #include "app/command_dispatcher.h"
 #include "app/lifecycle.h"
 #include "app/runtime.h"
+#include "dictation/capture_source.h"
 #include "platform/fake/fake_facilities.h"
 #include "platform/linux/audio_pulse.h"
 #include "platform/linux/autostart_xdg.h"
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
                                             credentials, clipboard, keyboard, **audio},
                          runtime.executor(), runtime.blocking_executor(), timings,
                          app::service_addresses_from_environment());
+    // Dictations record from the microphone through the audio system above.
+    application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
     auto commands = app::application_commands();
     if (automation) {
         std::ranges::move(app::automation_commands(), std::back_inserter(commands));
