@@ -81,6 +81,9 @@ void run_synthetic(const SyntheticCaptureSource::Options& options,
                 queue,
                 Level{options.signal == SyntheticCaptureSource::Signal::Tone ? 0.25F : 0.0F});
         }
+        if (stop.load()) {
+            break; // no need to wait out the chunk: the run ends now
+        }
         next += options.chunk_duration;
         std::this_thread::sleep_until(next);
     }
