@@ -37,9 +37,8 @@ LocalService::LocalService(const std::string& transcriber) {
     const std::string binary = VOXLET_LOCAL_SERVICE_BIN;
     const std::string data = (m_folder / "data").string();
     const auto log = (m_folder / "service.log").string();
-    std::vector<std::string> args{binary,          "--port",     "0",
-                                  "--data-dir",    data,         "--auto-approve",
-                                  "--transcriber", transcriber};
+    std::vector<std::string> args{binary,           "--port",        "0",        "--data-dir", data,
+                                  "--auto-approve", "--transcriber", transcriber};
     std::vector<char*> argv;
     for (auto& arg : args) {
         argv.push_back(arg.data());
