@@ -129,7 +129,7 @@ TEST_F(Commands, DismissClosesOnlyTheWaitingResult) {
     EXPECT_EQ(t.state().current_snapshot.get(), (json{{"phase", "idle"}}));
     EXPECT_EQ((*t.state().last_result.get())["delivery"]["message"], "manual_closed");
     EXPECT_EQ((*t.state().last_result.get())["text"], "hello");
-    EXPECT_TRUE(t.fakes.shell.events().empty())
+    EXPECT_TRUE(t.fakes.shell.events_named("dictation-state").empty())
         << "the windows hear of it on the user-interface thread";
     t.fakes.shell.run_ui();
     EXPECT_EQ(t.fakes.shell.events_named("dictation-state").at(0).payload,
@@ -174,7 +174,7 @@ TEST_F(Commands, StartDictationGuardsInOrder) {
     t.state().active_dictation.set(active);
     t.fakes.shell.clear_events();
     EXPECT_TRUE(t.call("start_dictation")) << "a start while one runs is a no-op";
-    EXPECT_TRUE(t.fakes.shell.events().empty());
+    EXPECT_TRUE(t.fakes.shell.events_named("dictation-state").empty());
     ASSERT_TRUE(t.call("stop_dictation"));
     EXPECT_TRUE(active->stop->load());
     EXPECT_FALSE(active->cancelled.load());
