@@ -122,7 +122,9 @@ Result<json> save_settings_command(App& app, const json& args) {
 }
 
 boost::asio::awaitable<Result<json>> get_state(App& app, json) {
-    co_return co_await state_view(app);
+    // Awaited into a local: GCC 12 can corrupt a value awaited directly in a co_return.
+    json view = co_await state_view(app);
+    co_return view;
 }
 
 } // namespace

@@ -56,7 +56,9 @@ ServiceClient::send_and_read(ServiceRequest request, std::string_view no_respons
     if (!response) {
         co_return response.error();
     }
-    co_return co_await read_service_json(*response);
+    // Awaited into a local: GCC 12 can corrupt a value awaited directly in a co_return.
+    auto value = co_await read_service_json(*response);
+    co_return value;
 }
 
 ServiceClient& service_client(app::App& app) {
