@@ -3,7 +3,8 @@ function(voxlet_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
         -Wno-sign-conversion -Wnon-virtual-dtor -Wold-style-cast -Wcast-align -Wnull-dereference
         -Wimplicit-fallthrough -Wno-missing-field-initializers -Werror)
-    # GCC 12 reports false null dereferences inside inlined Boost and standard library code once
-    # optimising; the check stays on in unoptimised builds, where it is precise.
-    target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wno-null-dereference>)
+    # GCC 12 reports false null dereferences and new/delete mismatches inside inlined Boost and
+    # standard library code once optimising; the checks stay on in unoptimised builds.
+    target_compile_options(${target} PRIVATE
+        $<$<NOT:$<CONFIG:Debug>>:-Wno-null-dereference -Wno-mismatched-new-delete>)
 endfunction()
