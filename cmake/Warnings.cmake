@@ -6,5 +6,6 @@ function(voxlet_warnings target)
     # GCC 12 reports false null dereferences and new/delete mismatches inside inlined Boost and
     # standard library code once optimising; the checks stay on in unoptimised builds.
     target_compile_options(${target} PRIVATE
-        $<$<NOT:$<CONFIG:Debug>>:-Wno-null-dereference -Wno-mismatched-new-delete>)
+        $<$<NOT:$<CONFIG:Debug>>:-Wno-null-dereference>
+        $<$<NOT:$<CONFIG:Debug>>:-Wno-mismatched-new-delete>)
 endfunction()
