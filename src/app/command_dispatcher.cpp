@@ -37,20 +37,20 @@ std::string_view type_words(ArgType type) {
 
 } // namespace
 
-Status check_arguments(std::string_view command, const std::vector<ArgSpec>& specs,
+Status check_arguments(std::string_view command, const std::vector<ArgSpec>& declared,
                        const nlohmann::json& args) {
-    for (const auto& spec : specs) {
-        const std::string key(spec.key);
+    for (const auto& argument : declared) {
+        const std::string key(argument.key);
         const bool present = args.is_object() && args.contains(key) && !args[key].is_null();
         if (!present) {
-            if (spec.presence == ArgPresence::Optional) {
+            if (argument.presence == ArgPresence::Optional) {
                 continue;
             }
             return fail("The command " + std::string(command) + " needs the argument " + key + ".");
         }
-        if (!has_type(args[key], spec.type)) {
+        if (!has_type(args[key], argument.type)) {
             return fail("The argument " + key + " of the command " + std::string(command) +
-                        " must be " + std::string(type_words(spec.type)) + ".");
+                        " must be " + std::string(type_words(argument.type)) + ".");
         }
     }
     return {};

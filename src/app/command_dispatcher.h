@@ -51,8 +51,8 @@ private:
     std::vector<Command> m_commands;
 };
 
-// Checks `args` against `specs`; the sentence names the command and the argument.
-Status check_arguments(std::string_view command, const std::vector<ArgSpec>& specs,
+// Checks `args` against the declared arguments; the sentence names the command and the argument.
+Status check_arguments(std::string_view command, const std::vector<ArgSpec>& declared,
                        const nlohmann::json& args);
 
 // The commands that belong to the application core itself.
