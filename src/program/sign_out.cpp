@@ -1,13 +1,13 @@
-#include "auth/sign_out.h"
+#include "program/sign_out.h"
 
+#include "api/service_client.h"
 #include "app/app.h"
 #include "auth/account_state.h"
-#include "auth/service_client.h"
 #include "auth/stored_credential.h"
 #include "dictation/pending_result.h"
 #include "dictation/snapshot.h"
 
-namespace voxlet::auth {
+namespace voxlet::program {
 
 boost::asio::awaitable<Result<nlohmann::json>> sign_out(app::App& app) {
     dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
@@ -20,23 +20,23 @@ boost::asio::awaitable<Result<nlohmann::json>> sign_out(app::App& app) {
         const auto session = std::exchange(state.session, std::nullopt);
         if (session) {
             // The reply is not read: whatever the service says, signing out goes on.
-            ServiceRequest revoke{.method = boost::beast::http::verb::post,
-                                  .url = api_url(app, "/desktop/oauth/revoke"),
-                                  .body = nlohmann::json{{"token", session->refresh_token},
-                                                         {"client_id", session->client_id}}};
-            (void)co_await service_client(app).send(
+            api::ServiceRequest revoke{.method = boost::beast::http::verb::post,
+                                       .url = api::api_url(app, "/desktop/oauth/revoke"),
+                                       .body = nlohmann::json{{"token", session->refresh_token},
+                                                              {"client_id", session->client_id}}};
+            (void)co_await api::service_client(app).send(
                 std::move(revoke), "Could not reach Voxlet. Check your connection.");
         }
     }
-    if (auto deleted = co_await delete_credential(app); !deleted) {
+    if (auto deleted = co_await auth::delete_credential(app); !deleted) {
         co_return deleted.error();
     }
     state.quota_snapshot.set(std::nullopt);
-    publish_account_state(app, std::nullopt);
+    auth::publish_account_state(app, std::nullopt);
     dictation::set_pending_dictation(app, std::nullopt);
     state.last_result.set(std::nullopt);
-    dictation::publish_snapshot(app, nlohmann::json{{"phase", "idle"}});
+    dictation::publish_snapshot(app, dictation::DictationSnapshot::idle());
     co_return nlohmann::json(nullptr);
 }
 
-} // namespace voxlet::auth
+} // namespace voxlet::program

@@ -4,11 +4,13 @@
 #include <nlohmann/json.hpp>
 
 namespace voxlet::app {
-
 class App;
+}
+
+namespace voxlet::program {
 
 // The whole state for the page's first load and resynchronisation. Each member is read under its
 // own lock; the view is not an atomic picture of all of them.
-boost::asio::awaitable<nlohmann::json> state_view(App& app);
+boost::asio::awaitable<nlohmann::json> state_view(app::App& app);
 
-} // namespace voxlet::app
+} // namespace voxlet::program

@@ -1,17 +1,17 @@
-#include "app/lifecycle.h"
+#include "program/lifecycle.h"
 
 #include "app/app.h"
 #include "app/events.h"
 #include "auth/sign_in.h"
+#include "dictation/capture_source.h"
+#include "dictation/pending_result.h"
 #include "dictation/snapshot.h"
+#include "program/shortcut_control.h"
 #include "settings/settings_file.h"
-#include "shortcuts/shortcut_handling.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
-namespace voxlet::app {
+namespace voxlet::program {
 
 namespace fs = std::filesystem;
 
@@ -25,36 +25,7 @@ LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments) 
     return options;
 }
 
-namespace {
-
-bool is_dictation_id(const std::string& id) {
-    return id.size() == 32 &&
-           std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
-}
-
-// The id of a dictation whose result was not delivered before the last exit, if the file holds a
-// well-formed one; anything else is ignored without a word.
-std::optional<std::string> read_pending_dictation_id(const fs::path& folder) {
-    std::ifstream file(folder / "pending-result.json", std::ios::binary);
-    if (!file) {
-        return std::nullopt;
-    }
-    std::stringstream text;
-    text << file.rdbuf();
-    const auto value = nlohmann::json::parse(text.str(), nullptr, false);
-    if (!value.is_object()) {
-        return std::nullopt;
-    }
-    const auto id = value.find("id");
-    if (id == value.end() || !id->is_string() || !is_dictation_id(id->get<std::string>())) {
-        return std::nullopt;
-    }
-    return id->get<std::string>();
-}
-
-} // namespace
-
-Status run_setup(App& app, const LaunchOptions& options) {
+Status run_setup(app::App& app, const LaunchOptions& options) {
     auto& platform = app.platform();
     auto folder = platform.paths.settings_folder();
     if (!folder) {
@@ -65,9 +36,9 @@ Status run_setup(App& app, const LaunchOptions& options) {
     const auto registered = platform.autostart.is_registered();
     loaded.autostart = registered && *registered;
 
-    app.register_state(std::make_unique<AppState>(app.executor(), std::move(loaded)));
+    app.register_state(std::make_unique<app::AppState>(app.executor(), std::move(loaded)));
     auto& state = app.state();
-    if (auto pending = read_pending_dictation_id(*folder)) {
+    if (auto pending = dictation::read_pending_dictation_id(*folder)) {
         state.pending_dictation_id.set(std::move(pending));
     }
 
@@ -76,19 +47,19 @@ Status run_setup(App& app, const LaunchOptions& options) {
         !tray) {
         return tray;
     }
-    (void)platform.shell.set_focusable(overlay_window, false);
-    if (auto applied = shortcuts::apply_shortcut(app); !applied) {
+    (void)platform.shell.set_focusable(app::overlay_window, false);
+    if (auto applied = program::apply_current_shortcut(app); !applied) {
         state.shortcut_state.set(
             nlohmann::json{{"available", false}, {"description", applied.error().text()}});
     }
     if (options.at_login) {
-        (void)platform.shell.hide(main_window);
+        (void)platform.shell.hide(app::main_window);
     }
     auth::start_restore_sign_in(app);
     return {};
 }
 
-void request_exit(App& app) {
+void request_exit(app::App& app) {
     if (app.has_state()) {
         dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
     }
@@ -97,29 +68,38 @@ void request_exit(App& app) {
     }
 }
 
-void on_second_instance(App& app, const platform::ForwardedLaunch&) {
-    (void)app.shell().show(main_window);
-    (void)app.shell().focus(main_window);
+void finish_exit(app::App& app) {
+    if (app.has_state()) {
+        dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+    }
+    if (const auto& source = app.capture_source()) {
+        source->join_runs();
+    }
 }
 
-bool on_close_requested(App& app, std::string_view label) {
-    if (label != main_window) {
+void on_second_instance(app::App& app, const platform::ForwardedLaunch&) {
+    (void)app.shell().show(app::main_window);
+    (void)app.shell().focus(app::main_window);
+}
+
+bool on_close_requested(app::App& app, std::string_view label) {
+    if (label != app::main_window) {
         return false;
     }
-    (void)app.shell().hide(main_window);
+    (void)app.shell().hide(app::main_window);
     return true;
 }
 
-Status show_settings(App& app) {
+Status show_settings(app::App& app) {
     auto& shell = app.shell();
-    if (!shell.has_window(main_window) || !shell.unminimize(main_window) ||
-        !shell.show(main_window)) {
+    if (!shell.has_window(app::main_window) || !shell.unminimize(app::main_window) ||
+        !shell.show(app::main_window)) {
         return fail("Could not open settings.");
     }
-    if (!shell.focus(main_window)) {
+    if (!shell.focus(app::main_window)) {
         return fail("Could not focus settings.");
     }
-    if (!shell.emit(events::open_settings, nullptr)) {
+    if (!shell.emit(app::events::open_settings, nullptr)) {
         return fail("Could not open settings.");
     }
     return {};
@@ -132,10 +112,10 @@ std::vector<platform::TrayItem> tray_items() {
             {"quit", "Quit"}};
 }
 
-void on_tray_item(App& app, const std::string& id) {
+void on_tray_item(app::App& app, const std::string& id) {
     if (id == "show") {
-        (void)app.shell().show(main_window);
-        (void)app.shell().focus(main_window);
+        (void)app.shell().show(app::main_window);
+        (void)app.shell().focus(app::main_window);
     } else if (id == "cancel") {
         dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
     } else if (id == "settings") {
@@ -145,4 +125,4 @@ void on_tray_item(App& app, const std::string& id) {
     }
 }
 
-} // namespace voxlet::app
+} // namespace voxlet::program

@@ -7,10 +7,10 @@ namespace voxlet::app {
 class App;
 }
 
-namespace voxlet::settings {
+namespace voxlet::program {
 
 // Validates and applies new settings: registers a changed shortcut, switches start at login,
 // writes the file and tells the windows. Any failure puts everything back as it was.
-Result<Settings> save_settings(app::App& app, Settings next);
+Result<settings::Settings> save_settings(app::App& app, settings::Settings next);
 
-} // namespace voxlet::settings
+} // namespace voxlet::program

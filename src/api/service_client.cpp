@@ -1,12 +1,12 @@
-#include "auth/service_client.h"
+#include "api/service_client.h"
 
+#include "api/service_json.h"
 #include "app/app.h"
-#include "auth/service_json.h"
 #include "net/tls_context.h"
 
 #include <iostream>
 
-namespace voxlet::auth {
+namespace voxlet::api {
 
 namespace http = boost::beast::http;
 
@@ -78,4 +78,4 @@ std::string resource_indicator(const app::App& app) {
     return api_url(app, "/desktop");
 }
 
-} // namespace voxlet::auth
+} // namespace voxlet::api

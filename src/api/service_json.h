@@ -1,12 +1,12 @@
 #pragma once
 
-#include "auth/service_client.h"
+#include "api/service_client.h"
 #include "base/result.h"
 #include "net/https_client.h"
 
 #include <nlohmann/json.hpp>
 
-namespace voxlet::auth {
+namespace voxlet::api {
 
 // The largest service reply the client accepts, in bytes.
 inline constexpr std::size_t service_body_limit = 128'000;
@@ -20,4 +20,4 @@ Result<nlohmann::json> judge_service_response(unsigned status, const net::HttpBo
 // service with a JSON body is read here.
 boost::asio::awaitable<Result<nlohmann::json>> read_service_json(ServiceResponse& response);
 
-} // namespace voxlet::auth
+} // namespace voxlet::api

@@ -1,6 +1,6 @@
-#include "auth/service_json.h"
+#include "api/service_json.h"
 
-namespace voxlet::auth {
+namespace voxlet::api {
 
 namespace {
 
@@ -45,4 +45,4 @@ boost::asio::awaitable<Result<nlohmann::json>> read_service_json(ServiceResponse
     co_return judge_service_response(response.status(), body);
 }
 
-} // namespace voxlet::auth
+} // namespace voxlet::api

@@ -9,7 +9,7 @@ namespace voxlet::app {
 class App;
 }
 
-namespace voxlet::auth {
+namespace voxlet::program {
 
 // Signs this computer out: cancels a running dictation, ends the session, asks the service to
 // revoke the refresh token (its answer does not matter), deletes the stored credential and clears
@@ -17,4 +17,4 @@ namespace voxlet::auth {
 // deleted; the session is gone all the same and the next start restores the sign-in.
 boost::asio::awaitable<Result<nlohmann::json>> sign_out(app::App& app);
 
-} // namespace voxlet::auth
+} // namespace voxlet::program

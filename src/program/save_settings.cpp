@@ -1,12 +1,12 @@
-#include "settings/save_settings.h"
+#include "program/save_settings.h"
 
 #include "app/app.h"
 #include "app/events.h"
 #include "permissions/permissions.h"
+#include "program/shortcut_control.h"
 #include "settings/settings_file.h"
-#include "shortcuts/shortcut_handling.h"
 
-namespace voxlet::settings {
+namespace voxlet::program {
 
 namespace {
 
@@ -20,29 +20,29 @@ Result<std::filesystem::path> settings_file_path(app::App& app) {
     if (!folder) {
         return folder.error();
     }
-    return *folder / settings_file_name;
+    return *folder / settings::settings_file_name;
 }
 
 } // namespace
 
-Result<Settings> save_settings(app::App& app, Settings next) {
+Result<settings::Settings> save_settings(app::App& app, settings::Settings next) {
     auto& state = app.state();
-    if (auto invalid = validate_settings(next)) {
+    if (auto invalid = settings::validate_settings(next)) {
         return *invalid;
     }
     if (state.active_dictation.get()) {
         return fail("Finish your dictation before changing settings.");
     }
-    const Settings old = state.settings.get();
+    const settings::Settings old = state.settings.get();
     next.wayland_shortcut_enabled = old.wayland_shortcut_enabled;
     const bool shortcut_changed = next.shortcut != old.shortcut;
     const bool autostart_changed = next.autostart != old.autostart;
     state.settings.set(next);
 
-    auto rollback = [&](Sentence message) -> Result<Settings> {
+    auto rollback = [&](Sentence message) -> Result<settings::Settings> {
         state.settings.set(old);
         if (shortcut_changed) {
-            (void)shortcuts::apply_shortcut(app);
+            (void)program::apply_current_shortcut(app);
         }
         if (autostart_changed) {
             (void)switch_autostart(app, old.autostart);
@@ -51,7 +51,7 @@ Result<Settings> save_settings(app::App& app, Settings next) {
     };
 
     if (shortcut_changed) {
-        if (auto applied = shortcuts::apply_shortcut(app); !applied) {
+        if (auto applied = program::apply_current_shortcut(app); !applied) {
             return rollback(applied.error());
         }
     }
@@ -59,12 +59,12 @@ Result<Settings> save_settings(app::App& app, Settings next) {
         return rollback(Sentence("Could not change login startup. Check your system permissions."));
     }
     // The file and the stored record change together under the settings lock.
-    auto written = state.settings.with([&](Settings& current) -> Status {
+    auto written = state.settings.with([&](settings::Settings& current) -> Status {
         auto path = settings_file_path(app);
         if (!path) {
             return path.error();
         }
-        if (auto write = write_settings_file(next, *path); !write) {
+        if (auto write = settings::write_settings_file(next, *path); !write) {
             return write;
         }
         current = next;
@@ -76,9 +76,9 @@ Result<Settings> save_settings(app::App& app, Settings next) {
     if (next.microphone != old.microphone) {
         state.microphone_state.set("unknown");
     }
-    (void)app.shell().emit(app::events::settings_state, encode_settings(next));
+    (void)app.shell().emit(app::events::settings_state, settings::encode_settings(next));
     permissions::publish_permissions(app);
     return next;
 }
 
-} // namespace voxlet::settings
+} // namespace voxlet::program

@@ -7,13 +7,13 @@ namespace voxlet::app {
 class App;
 }
 
-namespace voxlet::shortcuts {
+namespace voxlet::program {
 
-// Registers the shortcut of the current settings in place of the previous one and, on success,
-// sends `shortcut-state`. On failure the shortcut state is left as it was.
-Status apply_shortcut(app::App& app);
+// Registers the shortcut of the current settings, its presses and releases starting and stopping
+// dictations (handle_shortcut_event).
+Status apply_current_shortcut(app::App& app);
 
 // Turns a press or release of the registered combination into a start or stop, by mode.
 void handle_shortcut_event(app::App& app, platform::ShortcutState state);
 
-} // namespace voxlet::shortcuts
+} // namespace voxlet::program

@@ -17,7 +17,7 @@ namespace voxlet::app {
 class App;
 }
 
-namespace voxlet::auth {
+namespace voxlet::api {
 
 // A response from the service whose head has arrived; read it with read_service_json.
 using ServiceResponse = net::HttpResponse;
@@ -67,4 +67,4 @@ std::string api_url(const app::App& app, std::string_view path);
 // The resource indicator sent with the authorization request and the token requests.
 std::string resource_indicator(const app::App& app);
 
-} // namespace voxlet::auth
+} // namespace voxlet::api
