@@ -224,7 +224,7 @@ class RunningApp(unittest.TestCase):
         app, driver = self.app, self.app.driver
         app.publish({"phase": "recording", "max_seconds": 120,
                      "request_id": "0b7f3c1e-2a4d-4c8e-9f10-1234567890ab"})
-        wait_for(lambda: "Recording" in page_text(driver), 10, "the main page to show Recording")
+        wait_for(lambda: "Listening" in page_text(driver), 10, "the main page to show Listening")
         overlay = wait_for(lambda: (lambda i: i if i["viewable"] else None)(
             x11.window_info(app.overlay)), 10, "the overlay to show")
         screen_width, screen_height = x11.root_size()
@@ -248,7 +248,7 @@ class RunningApp(unittest.TestCase):
                     break
             else:
                 self.fail("WebDriver does not see the overlay's page")
-            wait_for(lambda: "Recording" in page_text(driver), 10, "the overlay page")
+            wait_for(lambda: "Listening" in page_text(driver), 10, "the overlay page")
         finally:
             driver.switch_to(main_handle)
 
