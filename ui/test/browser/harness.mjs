@@ -65,9 +65,13 @@ export async function launchChromium() {
   return { browser, close: () => browser.close() };
 }
 
-export async function screenshot(page, name) {
+export async function artifactPath(name) {
   mkdirSync(ARTIFACTS, { recursive: true });
-  await page.screenshot({ path: join(ARTIFACTS, `${name}.png`), fullPage: true });
+  return join(ARTIFACTS, `${name}.png`);
+}
+
+export async function screenshot(page, name) {
+  await page.screenshot({ path: await artifactPath(name), fullPage: true });
 }
 
 /** Elements whose text is cut or sticks out of their box, and a page wider than the window. */

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 
-import { launchChromium, layoutFaults, screenshot, serveDist } from "./harness.mjs";
+import { artifactPath, launchChromium, layoutFaults, screenshot, serveDist } from "./harness.mjs";
 
 let server;
 let chromium;
@@ -55,6 +55,7 @@ describe("main window in preview mode", () => {
     await screenshot(page, "main-en-connected");
 
     const record = page.getByTestId("record-button");
+    await record.scrollIntoViewIfNeeded();
     const box = await record.boundingBox();
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
     await page.mouse.down();
@@ -140,6 +141,67 @@ describe("overlay in preview mode", () => {
     await page.getByText("Ready when you are").waitFor();
     assert.match(await page.evaluate(() => navigator.clipboard.readText()), /design review/);
     assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe("setup and settings in preview mode", () => {
+  it("tests the microphone, switches to clipboard mode, records a shortcut and saves German", async () => {
+    const { page, context, errors } = await openPage({ height: 1100 });
+    await connect(page, "Connect & get started", "Continue in your browser…");
+    const setup = page.getByTestId("setup-card");
+    assert.equal(await page.getByTestId("setup-badge").textContent(), "Review setup");
+    assert.equal(await page.getByTestId("microphone-badge").textContent(), "Not checked");
+    await setup.screenshot({ path: `${await artifactPath("setup-not-ready")}` });
+
+    await page.getByRole("button", { name: "Test microphone" }).click();
+    // Ready now, so the details close; they open again on request.
+    await page.getByTestId("setup-badge").filter({ hasText: "Ready" }).waitFor();
+    await page.getByRole("button", { name: "Review device setup" }).click();
+    assert.equal(await page.getByTestId("microphone-badge").textContent(), "Allowed");
+    await page.getByRole("button", { name: "Use clipboard mode" }).click();
+    await page.getByRole("button", { name: "Use clipboard mode" }).waitFor({ state: "detached" });
+    assert.equal(await page.getByLabel("Where your words go").inputValue(), "clipboard");
+    await setup.screenshot({ path: `${await artifactPath("setup-ready")}` });
+
+    // A real key press in the shortcut field; the key caps follow only after saving.
+    const field = page.getByLabel("Your shortcut");
+    await field.click();
+    assert.equal(await field.inputValue(), "Press your combination…");
+    await page.keyboard.press("F12");
+    assert.equal(await field.inputValue(), "Press your combination…", "no modifier, nothing");
+    await page.keyboard.press("Control+Shift+K");
+    assert.equal(await field.inputValue(), "Control+Shift+K");
+    assert.notEqual(await page.evaluate(() => document.activeElement?.id), "setting-shortcut");
+    await page.getByTestId("settings-card").screenshot({ path: await artifactPath("settings-en") });
+
+    await page.getByLabel("App language").selectOption("de");
+    await page.getByRole("heading", { name: "Deine Stimme. Direkt hier." }).waitFor();
+    await page.getByRole("button", { name: "Einstellungen speichern" }).click();
+    await page.getByTestId("toast").filter({ hasText: "Einstellungen gespeichert" }).waitFor();
+    const caps = await page.locator(".key-caps kbd").allTextContents();
+    assert.deepEqual(caps, ["Ctrl", "\u21e7", "K"]);
+    const saved = await page.evaluate(() => window.__voxletPreview.invoke("get_state"));
+    assert.equal(saved.settings.ui_language, "de");
+    assert.equal(saved.settings.shortcut, "Control+Shift+K");
+    assert.equal(saved.settings.output, "clipboard");
+    await page.getByTestId("settings-card").screenshot({ path: await artifactPath("settings-de") });
+    await screenshot(page, "main-de-settings-saved");
+    assert.deepEqual(await layoutFaults(page), []);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  it("leads open-settings to the card that needs attention", async () => {
+    const { page, context } = await openPage();
+    await connect(page, "Connect & get started", "Continue in your browser…");
+    const focused = (id) => page.waitForFunction((want) => document.activeElement?.id === want, id);
+    await page.evaluate(() => window.__voxletPreview.invoke("open_settings"));
+    await focused("setup-card");
+    await page.getByRole("button", { name: "Test microphone" }).click();
+    await page.getByTestId("setup-badge").filter({ hasText: "Ready" }).waitFor();
+    await page.evaluate(() => window.__voxletPreview.invoke("open_settings"));
+    await focused("settings-card");
     await context.close();
   });
 });
