@@ -90,7 +90,7 @@ export function MainView({ page }: { page: Page }) {
       {page.toast && (
         <div className="toast" role="status" data-testid="toast">
           <CheckIcon size={16} />
-          <span>{page.toast}</span>
+          <span>{t[page.toast]}</span>
         </div>
       )}
     </>

@@ -17,8 +17,8 @@ const openSettings = (page: Page) => void page.housekeeping("open_settings");
 
 function StatusBar({ page, phase }: { page: Page; phase: string }) {
   const { t } = page;
-  const known = phaseTextKey(phase) !== "idle" || phase === "idle";
-  const phaseClass = known ? phase : "idle";
+  // An unknown phase looks like idle, as its text does.
+  const phaseClass = phaseTextKey(phase) === "idle" ? "idle" : phase;
   const small =
     phase === "recording" ? `${page.recordingSeconds}s` : phase === "error" ? t.retry : t.overlayHint;
   return (

@@ -8,7 +8,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { invoke, listen } from "./bridge";
 import { phaseOf } from "./derive";
 import { EVENTS } from "./events";
-import { languageCode, textTable, type TextTable } from "./texts";
+import { languageCode, textTable, type TextKey, type TextTable } from "./texts";
 import type {
   AccountState,
   DictationSnapshot,
@@ -29,7 +29,8 @@ export interface PageState {
   edited: Settings | null;
   startFailed: boolean;
   errorLine: string;
-  toast: string;
+  /** The key of the confirmation shown, so it follows a language switch while it shows. */
+  toast: TextKey | "";
   /** Counts toasts, so the same text shown twice keeps its full time. */
   toastSerial: number;
   busy: boolean;
@@ -56,7 +57,7 @@ export interface Page extends PageState {
   setEdited: (settings: Settings) => void;
   setCapturing: (capturing: boolean) => void;
   setMicrophones: (names: string[]) => void;
-  showToast: (text: string) => void;
+  showToast: (key: TextKey) => void;
   /** Starts holding the record button; false when it was held already. */
   startHolding: () => boolean;
   /** Ends holding the record button; false when it was not held. */
@@ -332,7 +333,7 @@ export function usePage(kind: PageKind): Page {
     (microphones: string[]) => setState((s) => ({ ...s, microphones })),
     [],
   );
-  const showToast = useCallback((toast: string) => {
+  const showToast = useCallback((toast: TextKey) => {
     setState((s) => ({ ...s, toast, toastSerial: s.toastSerial + 1 }));
   }, []);
 

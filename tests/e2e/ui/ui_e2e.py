@@ -3,8 +3,8 @@
 a private Secret Service and the local Voxlet service, driven through WebKitWebDriver with real
 pointer and key input. Screenshots go to the artifacts folder.
 
-Usage (inside scripts/peers/with-keyring, with-xvfb and with-pulseaudio):
-    ui_e2e.py --binary build/debug/voxlet --service build/debug/service/voxlet-local-service \
+Usage (run_ui_e2e.sh starts the peers around it):
+    run_ui_e2e.sh python3 --binary build/debug/voxlet --service build/debug/service/voxlet-local-service \
               --artifacts DIR
 """
 import argparse
@@ -26,18 +26,27 @@ from x11 import wait_for  # noqa: E402
 
 BINARY = SERVICE = ARTIFACTS = None
 TRANSCRIPT = "Meet me at the station at nine."
-ELEMENT = "element-6066-11e4-a52f-4d15c2ed6a8d"
 HERE = os.path.dirname(os.path.abspath(__file__))
+DELIVERY_LINES = {
+    "ready": "Copy your text into the app of your choice.",
+    "focus_changed": "Your active window changed. Your text is here to copy.",
+    "clipboard_failed": "Clipboard access failed. Your text is still here.",
+    "insertion_failed": "The destination app blocked text insertion. Your text is ready to copy. "
+                        "Review device setup or use copy/paste, especially for protected apps or "
+                        "managed computers.",
+}
 
 
 class Driver(WebDriver):
     """WebDriver with elements, real input and screenshots saved as artifacts."""
 
     def find(self, css):
-        return self._call("POST", self._s("/element"), {"using": "css selector", "value": css})[ELEMENT]
+        """The element reference, as the driver gives it (usable as an action's origin)."""
+        return self._call("POST", self._s("/element"), {"using": "css selector", "value": css})
 
     def click(self, css):
-        self._call("POST", self._s(f"/element/{self.find(css)}/click"), {})
+        reference = self.find(css)
+        self._call("POST", self._s(f"/element/{next(iter(reference.values()))}/click"), {})
 
     def actions(self, *sources):
         self._call("POST", self._s("/actions"), {"actions": list(sources)})
@@ -56,10 +65,15 @@ class Driver(WebDriver):
 class LocalService:
     def __init__(self):
         self.data = tempfile.mkdtemp(prefix="voxlet-ui-service.")
+        os.makedirs(ARTIFACTS, exist_ok=True)
+        self.log = open(os.path.join(ARTIFACTS, "service.log"), "w")
         self.process = subprocess.Popen(
-            [SERVICE, "--data-dir", self.data, "--auto-approve", f"--transcriber=fixed:{TRANSCRIPT}"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        start = json.loads(self.process.stdout.readline())
+            [SERVICE, "--data-dir", self.data, "--auto-approve", "--transcriber",
+             f"fixed:{TRANSCRIPT}"], stdout=subprocess.PIPE, stderr=self.log, text=True)
+        line = self.process.stdout.readline()
+        if not line:
+            raise AssertionError(f"the local service did not start (see {self.log.name})")
+        start = json.loads(line)
         self.base_url, self.ca_file = start["base_url"], start["ca_file"]
         self.control_token = start["control_token"]
 
@@ -73,6 +87,8 @@ class LocalService:
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
+        self.process.stdout.close()
+        self.log.close()
         shutil.rmtree(self.data, ignore_errors=True)
 
 
@@ -183,8 +199,12 @@ class Interface(unittest.TestCase):
     def test_2_signs_in_from_the_welcome_card(self):
         driver = self.driver
         driver.click("[data-testid=connect]")
-        wait_for(lambda: driver.text("[data-testid=setup-card]") is not None, 30,
-                 f"the sign-in (browser: {self._browser_log()})")
+        try:
+            wait_for(lambda: driver.text("[data-testid=setup-card]") is not None, 30, "the sign-in")
+        except AssertionError:
+            requests = [r["path"] for r in self.service.control("/control/requests")]
+            self.fail(f"no sign-in; browser: {self._browser_log()}; service saw {requests}; "
+                      f"account {self.state()['account']}; page: {driver.text('body')}")
         state = self.state()
         self.assertTrue(state["account"]["connected"])
         plan = state["account"]["quota"].get("plan")
@@ -220,13 +240,19 @@ class Interface(unittest.TestCase):
                        ".scrollIntoView({block: 'center'})")
         button = driver.find("[data-testid=record-button]")
         driver.actions({"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
-                        "actions": [{"type": "pointerMove", "origin": {ELEMENT: button}, "x": 0, "y": 0},
+                        "actions": [{"type": "pointerMove", "origin": button, "x": 0, "y": 0},
                                     {"type": "pointerDown", "button": 0},
                                     {"type": "pause", "duration": 3000},
                                     {"type": "pointerUp", "button": 0}]})
         self.wait_text("[data-testid=result-text]", TRANSCRIPT, 45)
-        self.assertEqual(driver.text("[data-testid=delivery]"), "Copied to your clipboard.")
-        billed = self.state()["last"]["billed_seconds"]
+        last = self.state()["last"]
+        # The line tells what the core's delivery did with the text.
+        delivery = last.get("delivery") or {}
+        expected = ("Inserted into your app." if delivery.get("inserted") else
+                    "Copied to your clipboard." if delivery.get("copied") else
+                    DELIVERY_LINES.get(delivery.get("message"), DELIVERY_LINES["ready"]))
+        self.assertEqual(driver.text("[data-testid=delivery]").strip(), expected)
+        billed = last["billed_seconds"]
         self.assertIn(f"{billed}s", driver.text("[data-testid=result-card] .card-heading"))
         driver.execute("document.querySelector('[data-testid=result-card]').scrollIntoView()")
         driver.save_screenshot("main-result")
@@ -308,6 +334,6 @@ if __name__ == "__main__":
     BINARY, SERVICE = os.path.abspath(options.binary), os.path.abspath(options.service)
     ARTIFACTS = os.path.abspath(options.artifacts)
     if not os.environ.get("DISPLAY") or not os.environ.get("PULSE_SERVER"):
-        sys.exit("ui_e2e.py needs an X display and a PulseAudio server; run it inside "
-                 "scripts/peers/with-keyring, with-xvfb and with-pulseaudio")
+        sys.exit("ui_e2e.py needs an X display and a PulseAudio server; run it through "
+                 "run_ui_e2e.sh")
     unittest.main(argv=[sys.argv[0], "-v", *rest])

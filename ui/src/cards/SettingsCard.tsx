@@ -76,7 +76,7 @@ export function SettingsCard({ page, view }: { page: Page; view: StateView }) {
     if (saved && typeof saved === "object") {
       page.setEdited(saved as Settings);
       page.patchSnapshot({ settings: saved as Settings });
-      page.showToast(t.saved);
+      page.showToast("saved");
     }
   };
 

@@ -17,7 +17,7 @@ export function ResultCard({
   const line = deliveryLine(last);
   const copy = async () => {
     if ((await page.run("copy_result")) !== undefined) {
-      page.showToast(t.copied);
+      page.showToast("copied");
     }
   };
   return (
