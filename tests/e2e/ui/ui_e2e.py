@@ -57,6 +57,10 @@ class Driver(WebDriver):
                             "return e ? e.innerText : null", css)
 
     def save_screenshot(self, name):
+        # The web view paints after the DOM changes; wait for two frames and the window's repaint.
+        self.execute_async("const done = arguments[arguments.length - 1]; "
+                           "requestAnimationFrame(() => requestAnimationFrame(() => done(null)))")
+        time.sleep(0.5)
         os.makedirs(ARTIFACTS, exist_ok=True)
         with open(os.path.join(ARTIFACTS, f"{name}.png"), "wb") as out:
             out.write(self.screenshot())
