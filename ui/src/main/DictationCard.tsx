@@ -48,7 +48,7 @@ export function DictationCard({ page, view }: { page: Page; view: StateView }) {
       ) : (
         <div className="record-controls">
           <RecordButton page={page} view={view} />
-          <div className="key-caps" aria-label={shortcut}>
+          <div className="key-caps" role="img" aria-label={shortcut}>
             {shortcutCaps(shortcut).map((part, i) => (
               <kbd key={i}>{part}</kbd>
             ))}
