@@ -35,11 +35,19 @@ async function openPage({ locale = "en-US", width = 880, height = 740, query = "
 }
 
 async function connect(page, connectLabel, waitingLabel) {
-  const button = page.getByRole("button", { name: connectLabel });
-  await button.click();
-  await page.getByRole("button", { name: waitingLabel }).waitFor();
-  assert.equal(await page.getByRole("button", { name: waitingLabel }).isDisabled(), true);
+  // The waiting state lasts 600 ms: note it as it happens rather than racing to look at it.
+  await page.evaluate((label) => {
+    window.__sawConnecting = false;
+    new MutationObserver(() => {
+      const button = document.querySelector("[data-testid=connect]");
+      if (button?.textContent === label && button.disabled) {
+        window.__sawConnecting = true;
+      }
+    }).observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+  }, waitingLabel);
+  await page.getByRole("button", { name: connectLabel }).click();
   await page.getByTestId("record-button").waitFor();
+  assert.equal(await page.evaluate(() => window.__sawConnecting), true, "the button waited");
 }
 
 describe("main window in preview mode", () => {
