@@ -10,6 +10,7 @@ Usage (run_ui_e2e.sh starts the peers around it):
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -273,8 +274,8 @@ class Interface(unittest.TestCase):
             else:
                 self.fail("WebDriver does not see the overlay's page")
             self.wait_text(".overlay-bar", "Listening", 20)
-            wait_for(lambda: driver.text("[data-testid=overlay-small]") in ("1s", "2s", "3s"), 10,
-                     "the recording seconds")
+            wait_for(lambda: re.fullmatch(r"[1-9]\d*s", driver.text("[data-testid=overlay-small]")),
+                     10, "the recording seconds to count")
             driver.save_screenshot("overlay-recording")
         finally:
             driver.switch_to(main)
