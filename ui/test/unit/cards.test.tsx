@@ -271,3 +271,31 @@ describe("welcome card and open-settings", () => {
     expect(document.activeElement?.id).toBe(id);
   });
 });
+
+describe("Wayland desktop", () => {
+  it("offers clipboard typing and the shortcut portal while the shortcut is unavailable", async () => {
+    await mount({
+      get_state: sampleView({
+        wayland: true,
+        permissions: { microphone: "unknown" },
+        shortcut: { available: false, description: "Control+Alt+Space" },
+      }),
+    });
+    expect(await screen.findByText(en.typingWayland)).toBeTruthy();
+    expect(screen.getByTestId("typing-badge").textContent).toBe("Manual paste");
+    expect(screen.getByText(en.portalPermissionBody)).toBeTruthy();
+    expect(screen.getByText(en.wayland)).toBeTruthy();
+    expect(screen.getByTestId("shortcut-unavailable").textContent).toBe(
+      `${en.shortcutUnavailable} Control+Alt+Space`,
+    );
+    fireEvent.click(screen.getByRole("button", { name: en.enableShortcut }));
+    await waitFor(() => expect(core.called("request_shortcut_permission")).toBe(1));
+  });
+
+  it("shows none of it on an X11 desktop", async () => {
+    await mount({ get_state: sampleView({ permissions: { microphone: "unknown" } }) });
+    expect(await screen.findByText(en.typingPermissionOther)).toBeTruthy();
+    expect(screen.queryByText(en.portalPermissionBody)).toBeNull();
+    expect(screen.queryByRole("button", { name: en.permission })).toBeNull();
+  });
+});

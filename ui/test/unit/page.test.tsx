@@ -242,3 +242,23 @@ describe("overlay", () => {
     expect(screen.queryByTestId("manual-copy")).toBeNull();
   });
 });
+
+describe("overlay phases", () => {
+  it.each([
+    ["idle", en.idle, en.overlayHint, "flat"],
+    ["connecting", en.connecting, en.overlayHint, "flat"],
+    ["uploading", en.uploading, en.overlayHint, "thinking"],
+    ["transcribing", en.transcribing, en.overlayHint, "thinking"],
+    ["success", en.success, en.overlayHint, "flat"],
+    ["error", en.errorTitle, en.retry, "flat"],
+    ["warming", en.idle, en.overlayHint, "flat"],
+  ])("%s shows %s, %s and a %s level", async (phase, bold, small, level) => {
+    await mount("overlay", { get_state: sampleView({ dictation: { phase } }) });
+    await waitFor(() => expect(screen.getByTestId("phase").textContent).toBe(bold));
+    expect(screen.getByTestId("overlay-small").textContent).toBe(small);
+    expect(screen.getByTestId("level").className).toBe(`level level-${level}`);
+    expect(screen.getByRole("button", { name: en.openSettings }).className).toBe(
+      `overlay-bar ${phase === "warming" ? "idle" : phase}`,
+    );
+  });
+});
