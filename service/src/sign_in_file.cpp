@@ -16,19 +16,23 @@ SignInFile::SignInFile(const fs::path& data_dir) : m_path(data_dir / "sign-ins.j
 Result<nlohmann::json> SignInFile::load() const {
     std::error_code error;
     if (!fs::exists(m_path, error) && !error) {
-        return nlohmann::json(nullptr);
+        return Result<nlohmann::json>(boost::system::in_place_value, nullptr);
     }
     std::ifstream file(m_path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     if (error || !file) {
-        return Sentence{"Could not read the saved sign-ins in " + m_path.string() + "."};
+        return Result<nlohmann::json>(
+            boost::system::in_place_error,
+            Sentence{"Could not read the saved sign-ins in " + m_path.string() + "."});
     }
     auto state = nlohmann::json::parse(text.str(), nullptr, false);
     if (state.is_discarded() || !state.is_object()) {
-        return Sentence{"The saved sign-ins in " + m_path.string() + " are damaged."};
+        return Result<nlohmann::json>(
+            boost::system::in_place_error,
+            Sentence{"The saved sign-ins in " + m_path.string() + " are damaged."});
     }
-    return state;
+    return Result<nlohmann::json>(boost::system::in_place_value, std::move(state));
 }
 
 Result<fs::path> SignInFile::set_aside() const {
@@ -37,9 +41,11 @@ Result<fs::path> SignInFile::set_aside() const {
     std::error_code error;
     fs::rename(m_path, aside, error);
     if (error) {
-        return Sentence{"Could not move the unreadable " + m_path.string() + " aside."};
+        return Result<fs::path>(
+            boost::system::in_place_error,
+            Sentence{"Could not move the unreadable " + m_path.string() + " aside."});
     }
-    return aside;
+    return Result<fs::path>(boost::system::in_place_value, std::move(aside));
 }
 
 Result<void> SignInFile::save(const nlohmann::json& state) const {
