@@ -114,7 +114,10 @@ TEST(ServicePersistence, SignInsSurviveRestarts) {
     ServiceProcess service(data.path(), default_service_arguments);
     TestClient client(service);
     EXPECT_EQ(client.get("/desktop/quota", signed_in.access_token).status, 401u);
-    EXPECT_EQ(refresh(client, service, signed_in.client_id, signed_in.refresh_token).status, 400u);
+    // A computer without a grant is not kept: it registers again when it signs in again.
+    HttpReply refused = refresh(client, service, signed_in.client_id, signed_in.refresh_token);
+    EXPECT_EQ(refused.status, 401u);
+    EXPECT_EQ(refused.json()["error"], "invalid_client");
     nlohmann::json left = nlohmann::json::parse(read_text(file));
     EXPECT_TRUE(left["grants"].empty()) << left.dump();
     EXPECT_TRUE(left["clients"].empty()) << left.dump();
