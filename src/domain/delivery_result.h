@@ -12,6 +12,8 @@ struct DeliveryResult {
     bool copied = false;
     std::string message;
 
+    bool operator==(const DeliveryResult&) const = default;
+
     [[nodiscard]] nlohmann::json to_json() const {
         return {{"inserted", inserted}, {"copied", copied}, {"message", message}};
     }

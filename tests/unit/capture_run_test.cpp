@@ -1,7 +1,7 @@
 #include "audio/capture_messages.h"
 #include "audio/capture_run.h"
-#include "support/capture_queue_support.h"
 #include "platform/fake/fake_audio.h"
+#include "support/capture_queue_support.h"
 
 #include <gtest/gtest.h>
 
