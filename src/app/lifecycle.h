@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/command_line_control.h"
 #include "base/result.h"
 #include "platform/single_instance.h"
 #include "platform/tray.h"
@@ -14,11 +15,13 @@ class App;
 inline constexpr std::string_view autostart_argument = "--autostart";
 
 struct LaunchOptions {
-    bool at_login = false; // launched with "--autostart"
+    bool at_login = false;                 // launched with "--autostart"
+    std::optional<ControlCommand> control; // launched with "--toggle", "--start", ...
 };
 
-// Reads the launch arguments: any argument equal to "--autostart" marks a launch at login; all
-// others are ignored.
+// Reads the launch arguments: any argument equal to "--autostart" marks a launch at login, the
+// first control argument ("--toggle", "--start", "--stop", "--cancel") is acted on; all others
+// are ignored.
 LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments);
 
 // The setup step, on the user-interface thread after the windows exist: settings, state, pending
@@ -30,8 +33,9 @@ Status run_setup(App& app, const LaunchOptions& options);
 // the loop cannot be reached).
 void request_exit(App& app);
 
-// Shows and focuses the main window when a second launch is forwarded to this instance.
-void on_second_instance(App& app, const platform::ForwardedLaunch& launch);
+// A second launch forwarded to this instance: a control argument is acted on (its refusal goes
+// back to that launch); otherwise the main window is shown and focused.
+Status on_second_instance(App& app, const platform::ForwardedLaunch& launch);
 
 // The window-event handler for a close request: the main window is hidden instead of closed, so
 // the program lives on in the tray; other windows close. True when the close was refused.

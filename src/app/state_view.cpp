@@ -20,16 +20,18 @@ boost::asio::awaitable<nlohmann::json> state_view(App& app) {
     state.session_lock.unlock();
 
     const auto pending = state.pending_dictation_id.get();
+    const auto shortcut = state.shortcut_state.get();
     co_return nlohmann::json{
         {"settings", settings::encode_settings(state.settings.get())},
         {"platform", "linux"},
-        {"wayland", false},
+        // A desktop without global shortcuts (Wayland) is told by the shortcut's state.
+        {"wayland", shortcut.value("wayland", false)},
         {"version", version},
         {"permissions", permissions::permission_state(app)},
         {"release_channel", release_channel},
         {"account", auth::account_state_payload(app, connected)},
         {"dictation", state.current_snapshot.get()},
-        {"shortcut", state.shortcut_state.get()},
+        {"shortcut", shortcut},
         {"last", or_null(state.last_result.get())},
         {"pending", pending ? nlohmann::json(*pending) : nlohmann::json(nullptr)},
     };
