@@ -4,6 +4,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace x11 = voxlet::platform::x11;
 using voxlet::shortcuts::parse_accelerator;
 
@@ -103,7 +105,7 @@ TEST(X11Keys, TextBecomesCharactersToType) {
         ASSERT_TRUE(typed) << c.text;
         EXPECT_EQ(std::u32string(typed->begin(), typed->end()), c.typed) << c.text;
     }
-    for (const std::string bad :
+    for (const std::string& bad :
          {std::string("a\0b", 3), std::string("\xC3"), std::string("\xC0\xAF"),
           std::string("\xED\xA0\x80"), std::string("\xF4\x90\x80\x80"), std::string("\x80")}) {
         EXPECT_FALSE(x11::characters_to_type(bad)) << "refused before anything is typed";

@@ -6,11 +6,13 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <gdk/gdk.h>
 // Xlib's macro would rename the program's Status type below.
 #undef Status
 
+#include <algorithm>
 #include <map>
 #include <thread>
 #include <unordered_map>

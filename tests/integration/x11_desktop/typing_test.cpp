@@ -74,7 +74,9 @@ TEST_P(Typing, PutsExactlyTheTextIntoTheFocusedWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Typing, ::testing::Values("us", "de"),
-                         [](const auto& info) { return info.param; });
+                         [](const ::testing::TestParamInfo<std::string>& layout) {
+                             return layout.param;
+                         });
 
 TEST(TypingRefusals, ANullCharacterTypesNothing) {
     TextTarget target(VOXLET_TEXT_TARGET);
