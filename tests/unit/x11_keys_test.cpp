@@ -1,10 +1,13 @@
 #include "platform/linux/x11_keys.h"
 
-#include <X11/X.h>
-#include <X11/keysym.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+// After GoogleTest, whose names X11's macros (None) would rename.
+#include <X11/X.h>
+#include <X11/keysym.h>
+#undef None
 
 namespace x11 = voxlet::platform::x11;
 using voxlet::shortcuts::parse_accelerator;
