@@ -44,6 +44,12 @@ Result<json> copy_result(app::App& app, const json& args) {
     return json(nullptr);
 }
 
+// A coroutine with its arguments by value, so they live in its own frame on the other pool.
+asio::awaitable<Result<json>> copy_result_task(app::App& app, json args) {
+    auto answer = copy_result(app, args);
+    co_return answer;
+}
+
 } // namespace
 
 std::vector<app::Command> output_commands() {
@@ -55,12 +61,9 @@ std::vector<app::Command> output_commands() {
         {"copy_result",
          {{"resultId", Text, app::ArgPresence::Optional}},
          app::AsyncHandler([](app::App& app, json args) -> asio::awaitable<Result<json>> {
-             auto answer = co_await asio::co_spawn(
-                 app.blocking_executor(),
-                 [&app, args]() -> asio::awaitable<Result<json>> {
-                     co_return copy_result(app, args);
-                 },
-                 asio::use_awaitable);
+             auto task = copy_result_task(app, std::move(args));
+             auto answer = co_await asio::co_spawn(app.blocking_executor(), std::move(task),
+                                                   asio::use_awaitable);
              co_return answer;
          })},
     };

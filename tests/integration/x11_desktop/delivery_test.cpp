@@ -25,7 +25,11 @@ protected:
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
         dispatcher = std::make_unique<app::CommandDispatcher>(*app, app::application_commands());
     }
-    ~Delivery() override { runtime.shutdown(); }
+    ~Delivery() override {
+        runtime.shutdown();
+        dispatcher.reset();
+        app.reset();
+    }
 
     Result<json> command(std::string_view name, const json& args) {
         std::promise<Result<json>> answer;

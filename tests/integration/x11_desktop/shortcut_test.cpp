@@ -79,6 +79,9 @@ protected:
         dictation::stop_active_dictation(*app, dictation::StopKind::Cancel);
         eventually([this] { return !app->state().active_dictation.get(); });
         runtime.shutdown();
+        // Before the runtime whose sockets its service client holds.
+        dispatcher.reset();
+        app.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
