@@ -37,14 +37,23 @@ public:
             argv.push_back(a.data());
         }
         argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, VOXLET_BINARY, nullptr, nullptr, argv.data(), environ) != 0) {
+        // A process group of its own, so its web engine's processes end with it.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attributes, 0);
+        if (posix_spawn(&m_pid, VOXLET_BINARY, nullptr, &attributes, argv.data(), environ) != 0) {
             m_pid = -1;
         }
+        posix_spawnattr_destroy(&attributes);
     }
     ~RunningVoxlet() {
         if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
+            kill(-m_pid, SIGTERM);
             waitpid(m_pid, nullptr, 0);
+            // The helpers may take a moment; the folders they write to are removed after us.
+            eventually([this] { return kill(-m_pid, 0) != 0; }, std::chrono::seconds(10));
+            kill(-m_pid, SIGKILL);
         }
     }
     RunningVoxlet(const RunningVoxlet&) = delete;
