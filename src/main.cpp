@@ -1,8 +1,5 @@
 #include "app/app.h"
-#include "app/automation_commands.h"
 #include "app/command_dispatcher.h"
-#include "app/command_line_control.h"
-#include "app/lifecycle.h"
 #include "app/runtime.h"
 #include "dictation/capture_source.h"
 #include "platform/linux/audio_pulse.h"
@@ -16,6 +13,9 @@
 #include "platform/linux/shell_gtk.h"
 #include "platform/linux/single_instance_socket.h"
 #include "platform/linux/tray_appindicator.h"
+#include "program/automation_commands.h"
+#include "program/commands.h"
+#include "program/lifecycle.h"
 
 #include <iostream>
 
@@ -45,14 +45,14 @@ int main(int argc, char** argv) {
                            if (running == nullptr) {
                                return fail("Voxlet is still starting. Try again in a moment.");
                            }
-                           return app::on_second_instance(*running, launch);
+                           return program::on_second_instance(*running, launch);
                        });
     if (claim.role == platform::InstanceRole::Forwarded) {
         if (claim.refusal) {
             std::cerr << claim.refusal->text() << "\n";
         }
         // A control command that never reached the running instance did nothing.
-        if (!claim.answered && app::control_command(arguments)) {
+        if (!claim.answered && program::control_command(arguments)) {
             std::cerr << "Voxlet is running but did not answer.\n";
             return 1;
         }
@@ -92,9 +92,9 @@ int main(int argc, char** argv) {
                          app::service_addresses_from_environment());
     // Dictations record from the microphone through the audio system above.
     application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
-    auto commands = app::application_commands();
+    auto commands = program::application_commands();
     if (automation) {
-        std::ranges::move(app::automation_commands(), std::back_inserter(commands));
+        std::ranges::move(program::automation_commands(), std::back_inserter(commands));
     }
     app::CommandDispatcher dispatcher(application, std::move(commands));
     (*shell)->set_command_handler(
@@ -102,13 +102,14 @@ int main(int argc, char** argv) {
             dispatcher.dispatch(name, args, std::move(reply));
         });
     (*shell)->set_close_handler([&application](std::string_view label) {
-        return app::on_close_requested(application, label);
+        return program::on_close_requested(application, label);
     });
 
     if (auto windows = (*shell)->create_windows(app::windows); !windows) {
         return could_not_start(windows.error());
     }
-    if (auto setup = app::run_setup(application, app::parse_launch_arguments(arguments)); !setup) {
+    if (auto setup = program::run_setup(application, program::parse_launch_arguments(arguments));
+        !setup) {
         return could_not_start(setup.error());
     }
     running = &application;
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     running = nullptr;
     // No shortcut may reach the application while it goes away.
     (void)shortcuts.unregister_all();
+    program::finish_exit(application);
     runtime.shutdown();
     return status;
 }

@@ -5,14 +5,15 @@
 
 namespace voxlet::output {
 
-DeliveryResult deliver_text(app::App& app, const std::string& text, const std::string& output,
+DeliveryResult deliver_text(app::App& app, const std::string& text, settings::Output output,
                             std::optional<platform::WindowHandle> target_window,
                             bool main_window_focused) {
-    if (output == "manual") {
+    if (output == settings::Output::Manual) {
         return DeliveryResult{.inserted = false, .copied = false, .message = "manual_copy"};
     }
     DeliveryResult result{.inserted = false, .copied = false, .message = "ready"};
-    const bool wants_insert = output == "insert" || output == "both";
+    const bool wants_insert =
+        output == settings::Output::Insert || output == settings::Output::Both;
     if (wants_insert) {
         // Typed only into the window the dictation started in, and never into our own window.
         auto& keyboard = app.platform().keyboard;
@@ -26,7 +27,7 @@ DeliveryResult deliver_text(app::App& app, const std::string& text, const std::s
             result.message = "insertion_failed";
         }
     }
-    if (output == "both" || output == "clipboard") {
+    if (output == settings::Output::Both || output == settings::Output::Clipboard) {
         // Written also when typing failed or was skipped, so the text is at hand either way.
         if (write_clipboard_text(app, text)) {
             result.copied = true;

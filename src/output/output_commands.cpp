@@ -1,7 +1,7 @@
 #include "output/output_commands.h"
 
 #include "app/app.h"
-#include "app/manual_result.h"
+#include "dictation/manual_result.h"
 #include "output/clipboard_write.h"
 #include "telemetry/usage_events.h"
 
@@ -22,14 +22,11 @@ Result<json> copy_result(app::App& app, const json& args) {
         return fail("There is no text to copy yet.");
     }
     if (const auto wanted = args.find("resultId"); wanted != args.end()) {
-        const auto id = last->find("id");
-        if (id == last->end() || !id->is_string() || *id != *wanted) {
+        if (last->id.empty() || last->id != wanted->get<std::string>()) {
             return fail("The result changed. Copy the current text instead.");
         }
     }
-    const auto text = last->find("text");
-    const std::string copied_text =
-        text != last->end() && text->is_string() ? text->get<std::string>() : std::string();
+    const std::string copied_text = last->text;
     const auto written = write_clipboard_text(app, copied_text);
     telemetry::send_usage_event(app, "clipboard_copy",
                                 written ? json{{"status", "copied"}, {"code", "none"}}
@@ -37,9 +34,10 @@ Result<json> copy_result(app::App& app, const json& args) {
     if (!written) {
         return written.error();
     }
-    const auto settled = app::settle_manual_result(app, *last, app::ManualClose::Copied);
+    const auto settled =
+        dictation::settle_manual_result(app, *last, dictation::ManualClose::Copied);
     if (settled.done) {
-        app::finish_manual_result(app, settled.sequence);
+        dictation::finish_manual_result(app, settled.sequence);
     }
     return json(nullptr);
 }

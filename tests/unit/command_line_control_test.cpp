@@ -1,12 +1,12 @@
-#include "app/command_line_control.h"
-#include "app/lifecycle.h"
+#include "program/command_line_control.h"
+#include "program/lifecycle.h"
 #include "support/test_app.h"
 
 #include <gtest/gtest.h>
 
-using voxlet::app::control_command;
-using voxlet::app::ControlCommand;
-using voxlet::app::on_second_instance;
+using voxlet::program::control_command;
+using voxlet::program::ControlCommand;
+using voxlet::program::on_second_instance;
 using voxlet::testing::TestApp;
 
 namespace {

@@ -1,10 +1,12 @@
 #include "app/app.h"
 #include "app/command_dispatcher.h"
 #include "app/runtime.h"
+#include "domain/dictation_snapshot.h"
 #include "output/deliver_text.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/clipboard_gtk.h"
 #include "platform/linux/keyboard_x11.h"
+#include "program/commands.h"
 #include "x11_session.h"
 
 namespace voxlet::testing {
@@ -23,7 +25,8 @@ protected:
             runtime.executor(), runtime.blocking_executor(), app::Timings{},
             app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""});
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
-        dispatcher = std::make_unique<app::CommandDispatcher>(*app, app::application_commands());
+        dispatcher =
+            std::make_unique<app::CommandDispatcher>(*app, program::application_commands());
     }
     ~Delivery() override {
         runtime.shutdown();
@@ -52,13 +55,14 @@ TEST_F(Delivery, TypesIntoTheWindowOfTheStartAndCopiesForOthersToPaste) {
     const auto started_in = keyboard.focused_window();
     ASSERT_EQ(started_in, target.window());
 
-    const auto both = output::deliver_text(*app, "Hallo Welt", "both", started_in, false);
+    const auto both =
+        output::deliver_text(*app, "Hallo Welt", settings::Output::Both, started_in, false);
     EXPECT_EQ(both.to_json(), (json{{"inserted", true}, {"copied", true}, {"message", "ready"}}));
     EXPECT_EQ(target.text_when("Hallo Welt"), "Hallo Welt");
     EXPECT_EQ(clipboard_as_others_see_it(), "Hallo Welt");
 
-    const auto copied =
-        output::deliver_text(*app, "Nur kopiert \xE2\x9C\x93", "clipboard", std::nullopt, false);
+    const auto copied = output::deliver_text(*app, "Nur kopiert \xE2\x9C\x93",
+                                             settings::Output::Clipboard, std::nullopt, false);
     EXPECT_EQ(copied.to_json(),
               (json{{"inserted", false}, {"copied", true}, {"message", "ready"}}));
     EXPECT_EQ(clipboard_as_others_see_it(), "Nur kopiert \xE2\x9C\x93");
@@ -72,7 +76,8 @@ TEST_F(Delivery, AnotherWindowInFrontAtDeliveryGetsNothingTyped) {
     const auto started_in = keyboard.focused_window();
     other.focus();
 
-    const auto result = output::deliver_text(*app, "secret plans", "both", started_in, false);
+    const auto result =
+        output::deliver_text(*app, "secret plans", settings::Output::Both, started_in, false);
     EXPECT_EQ(result.to_json(),
               (json{{"inserted", false}, {"copied", true}, {"message", "focus_changed"}}));
     EXPECT_EQ(clipboard_as_others_see_it(), "secret plans") << "the text is still at hand";
@@ -82,18 +87,20 @@ TEST_F(Delivery, AnotherWindowInFrontAtDeliveryGetsNothingTyped) {
 
     // Started while the program's own main window had the focus: nothing typed either.
     other.focus();
-    const auto own = output::deliver_text(*app, "again", "insert", keyboard.focused_window(), true);
+    const auto own = output::deliver_text(*app, "again", settings::Output::Insert,
+                                          keyboard.focused_window(), true);
     EXPECT_EQ(own.message, "focus_changed");
     EXPECT_FALSE(own.inserted);
 }
 
 TEST_F(Delivery, CopyResultCopiesOnlyTheCurrentResult) {
-    const json result{{"phase", "success"},
-                      {"text", "Kopiert \xE2\x9C\x93"},
-                      {"id", "0123456789abcdef0123456789abcdef"},
-                      {"delivery", {{"inserted", false}, {"copied", false}, {"message", "ready"}}}};
+    const auto result = dictation::DictationSnapshot::success(
+        "0123456789abcdef0123456789abcdef", "Kopiert \xE2\x9C\x93",
+        {.inserted = false, .copied = false, .message = "ready"}, 1);
     app->state().last_result.set(result);
-    ASSERT_TRUE(output::deliver_text(*app, "earlier", "clipboard", std::nullopt, false).copied);
+    ASSERT_TRUE(
+        output::deliver_text(*app, "earlier", settings::Output::Clipboard, std::nullopt, false)
+            .copied);
 
     const auto stale = command("copy_result", {{"resultId", "ffffffffffffffffffffffffffffffff"}});
     ASSERT_FALSE(stale);

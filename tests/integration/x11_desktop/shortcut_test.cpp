@@ -7,9 +7,10 @@
 #include "local_service.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/global_shortcuts_x11.h"
+#include "program/commands.h"
+#include "program/save_settings.h"
+#include "program/shortcut_control.h"
 #include "service_sign_in.h"
-#include "settings/save_settings.h"
-#include "shortcuts/shortcut_handling.h"
 #include "x11_session.h"
 
 #include <X11/XKBlib.h>
@@ -67,11 +68,12 @@ protected:
             app::ServiceAddresses{service().base_url(), service().base_url(), service().ca_file()});
         app->set_settings_path(folder / "preferences.json");
         settings::Settings initial;
-        initial.output = "clipboard";
+        initial.output = settings::Output::Clipboard;
         app->register_state(std::make_unique<app::AppState>(app->executor(), initial));
         app->state().session = sign_in_at(service().base_url(), service().ca_file());
         app->set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>());
-        dispatcher = std::make_unique<app::CommandDispatcher>(*app, app::application_commands());
+        dispatcher =
+            std::make_unique<app::CommandDispatcher>(*app, program::application_commands());
         service().control(boost::beast::http::verb::post, "/control/clear");
     }
     ~GlobalShortcut() override {
@@ -92,7 +94,7 @@ protected:
         t.overlay_hide = std::chrono::milliseconds(100);
         return t;
     }
-    void set_mode(const std::string& mode) {
+    void set_mode(settings::Mode mode) {
         app->state().settings.with([&](auto& s) { s.mode = mode; });
     }
     void call(std::string_view name, const json& args) {
@@ -133,7 +135,7 @@ protected:
 };
 
 TEST_F(GlobalShortcut, HoldRecordsWhileTheCombinationIsHeldWhateverNumLock) {
-    ASSERT_TRUE(shortcuts::apply_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*app));
     EXPECT_EQ(
         app->state().shortcut_state.get(),
         (json{{"available", true}, {"description", "Control+Alt+Space"}, {"wayland", false}}));
@@ -152,8 +154,8 @@ TEST_F(GlobalShortcut, HoldRecordsWhileTheCombinationIsHeldWhateverNumLock) {
 }
 
 TEST_F(GlobalShortcut, ToggleRecordsFromOnePressToTheNext) {
-    set_mode("toggle");
-    ASSERT_TRUE(shortcuts::apply_shortcut(*app));
+    set_mode(settings::Mode::Toggle);
+    ASSERT_TRUE(program::apply_current_shortcut(*app));
     keys("key ctrl+alt+space");
     ASSERT_TRUE(eventually([this] { return running(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
@@ -164,7 +166,7 @@ TEST_F(GlobalShortcut, ToggleRecordsFromOnePressToTheNext) {
 }
 
 TEST_F(GlobalShortcut, RepeatsWhileHeldMakeOneDictation) {
-    ASSERT_TRUE(shortcuts::apply_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*app));
     keys("keydown ctrl+alt+space");
     for (int i = 0; i < 8; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -179,11 +181,11 @@ TEST_F(GlobalShortcut, RepeatsWhileHeldMakeOneDictation) {
 }
 
 TEST_F(GlobalShortcut, ACombinationAnotherProgramHoldsIsRefusedAndThePreviousStays) {
-    ASSERT_TRUE(shortcuts::apply_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*app));
     other.grab(XK_F5);
     auto wanted = app->state().settings.get();
     wanted.shortcut = "Control+Alt+F5";
-    const auto saved = settings::save_settings(*app, wanted);
+    const auto saved = program::save_settings(*app, wanted);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().text(),
               "This shortcut is already in use or unavailable. Choose a different combination.");
@@ -198,7 +200,7 @@ TEST_F(GlobalShortcut, ACombinationAnotherProgramHoldsIsRefusedAndThePreviousSta
 }
 
 TEST_F(GlobalShortcut, RecordingANewCombinationSuspendsTheShortcut) {
-    ASSERT_TRUE(shortcuts::apply_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*app));
     call("set_shortcut_capture", {{"active", true}});
     keys("key ctrl+alt+space");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
