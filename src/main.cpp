@@ -2,10 +2,12 @@
 #include "app/command_dispatcher.h"
 #include "app/runtime.h"
 #include "dictation/capture_source.h"
-#include "platform/fake/fake_facilities.h"
 #include "platform/linux/audio_pulse.h"
 #include "platform/linux/autostart_xdg.h"
+#include "platform/linux/clipboard_gtk.h"
 #include "platform/linux/credentials_libsecret.h"
+#include "platform/linux/global_shortcuts_x11.h"
+#include "platform/linux/keyboard_x11.h"
 #include "platform/linux/opener_gio.h"
 #include "platform/linux/paths_xdg.h"
 #include "platform/linux/shell_gtk.h"
@@ -37,13 +39,23 @@ int main(int argc, char** argv) {
                                             timings.single_instance_ack);
     app::App* running = nullptr;
     std::error_code no_folder;
-    const auto role = instance.claim({arguments, std::filesystem::current_path(no_folder)},
-                                     [&running](const platform::ForwardedLaunch& launch) {
-                                         if (running != nullptr) {
-                                             program::on_second_instance(*running, launch);
-                                         }
-                                     });
-    if (role == platform::InstanceRole::Forwarded) {
+    const auto claim =
+        instance.claim({arguments, std::filesystem::current_path(no_folder)},
+                       [&running](const platform::ForwardedLaunch& launch) -> Status {
+                           if (running == nullptr) {
+                               return fail("Voxlet is still starting. Try again in a moment.");
+                           }
+                           return program::on_second_instance(*running, launch);
+                       });
+    if (claim.role == platform::InstanceRole::Forwarded) {
+        if (claim.refusal) {
+            std::cerr << claim.refusal->text() << "\n";
+        }
+        // A control command that never reached the running instance did nothing.
+        if (!claim.answered && program::control_command(arguments)) {
+            std::cerr << "Voxlet is running but did not answer.\n";
+            return 1;
+        }
         return 0;
     }
 
@@ -67,11 +79,11 @@ int main(int argc, char** argv) {
     platform::XdgPaths paths;
     platform::GioOpener opener;
     platform::SecretServiceCredentialStore credentials;
-    // STAND-INS: in-memory fakes until the real Linux facilities land (global shortcuts,
-    // clipboard and keyboard).
-    platform::FakeGlobalShortcuts shortcuts;
-    platform::FakeClipboard clipboard;
-    platform::FakeKeyboard keyboard;
+    // Typing and the global shortcut use connections of their own to the X server, so they can
+    // work off the user-interface thread; the clipboard is served from that thread.
+    platform::X11GlobalShortcuts shortcuts;
+    platform::GtkTextClipboard clipboard;
+    platform::X11Keyboard keyboard;
 
     app::Runtime runtime;
     app::App application(platform::Platform{**shell, tray, paths, *autostart, opener, shortcuts,
@@ -103,6 +115,8 @@ int main(int argc, char** argv) {
     running = &application;
     const int status = (*shell)->run();
     running = nullptr;
+    // No shortcut may reach the application while it goes away.
+    (void)shortcuts.unregister_all();
     program::finish_exit(application);
     runtime.shutdown();
     return status;

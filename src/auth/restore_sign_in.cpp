@@ -40,13 +40,16 @@ boost::asio::awaitable<std::optional<std::string>> restore_stored_session(app::A
     co_return std::nullopt;
 }
 
-boost::asio::awaitable<void> restore_sign_in(app::App& app) {
+boost::asio::awaitable<void> restore_sign_in(app::App& app, std::function<void()> when_restored) {
     const auto outcome = co_await restore_stored_session(app);
     if (!outcome) {
         // Without a stored sign-in there is no token and the event is dropped.
         telemetry::send_usage_event(app, "app_connected", nlohmann::json::object());
     }
     publish_account_state(app, outcome);
+    if (when_restored) {
+        (void)app.shell().post_to_ui(std::move(when_restored));
+    }
 
     boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor);
     for (;;) {
@@ -59,12 +62,14 @@ boost::asio::awaitable<void> restore_sign_in(app::App& app) {
 
 } // namespace
 
-void start_restore_sign_in(app::App& app) {
-    boost::asio::co_spawn(app.executor(), restore_sign_in(app), [](std::exception_ptr failure) {
-        if (failure) {
-            std::cerr << "Voxlet: restoring the sign-in stopped unexpectedly.\n";
-        }
-    });
+void start_restore_sign_in(app::App& app, std::function<void()> when_restored) {
+    boost::asio::co_spawn(app.executor(), restore_sign_in(app, std::move(when_restored)),
+                          [](std::exception_ptr failure) {
+                              if (failure) {
+                                  std::cerr
+                                      << "Voxlet: restoring the sign-in stopped unexpectedly.\n";
+                              }
+                          });
 }
 
 } // namespace voxlet::auth

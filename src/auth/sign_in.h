@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace voxlet::app {
 class App;
 }
@@ -11,7 +13,8 @@ namespace voxlet::auth {
 void start_sign_in_task(app::App& app);
 
 // Restores the stored sign-in at start-up and then refreshes the account periodically. Started
-// once, never awaited.
-void start_restore_sign_in(app::App& app);
+// once, never awaited. `when_restored`, if given, runs on the user-interface thread once the
+// restore has ended, whatever its outcome.
+void start_restore_sign_in(app::App& app, std::function<void()> when_restored = {});
 
 } // namespace voxlet::auth

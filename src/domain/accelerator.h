@@ -5,7 +5,7 @@
 namespace voxlet::shortcuts {
 
 // A parsed key combination: modifiers and one key. `key` is the key's canonical name: "Space",
-// a capital letter "A"–"Z", a digit, "F1"–"F24", "ArrowUp", "Enter", or a punctuation character.
+// a capital letter "A"–"Z", a digit, "F1"–"F35", "ArrowUp", "Enter", or a punctuation character.
 struct Accelerator {
     bool super = false;
     bool control = false;

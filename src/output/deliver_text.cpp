@@ -1,12 +1,41 @@
 #include "output/deliver_text.h"
 
+#include "app/app.h"
+#include "output/clipboard_write.h"
+
 namespace voxlet::output {
 
-DeliveryResult deliver_text(app::App&, const std::string&, settings::Output output,
-                            std::optional<platform::WindowHandle>, bool) {
-    return DeliveryResult{.inserted = false,
-                          .copied = false,
-                          .message = output == settings::Output::Manual ? "manual_copy" : "ready"};
+DeliveryResult deliver_text(app::App& app, const std::string& text, settings::Output output,
+                            std::optional<platform::WindowHandle> target_window,
+                            bool main_window_focused) {
+    if (output == settings::Output::Manual) {
+        return DeliveryResult{.inserted = false, .copied = false, .message = "manual_copy"};
+    }
+    DeliveryResult result{.inserted = false, .copied = false, .message = "ready"};
+    const bool wants_insert =
+        output == settings::Output::Insert || output == settings::Output::Both;
+    if (wants_insert) {
+        // Typed only into the window the dictation started in, and never into our own window.
+        auto& keyboard = app.platform().keyboard;
+        const bool same_window =
+            target_window && !main_window_focused && keyboard.focused_window() == target_window;
+        if (!same_window) {
+            result.message = "focus_changed";
+        } else if (keyboard.type_text(text)) {
+            result.inserted = true;
+        } else {
+            result.message = "insertion_failed";
+        }
+    }
+    if (output == settings::Output::Both || output == settings::Output::Clipboard) {
+        // Written also when typing failed or was skipped, so the text is at hand either way.
+        if (write_clipboard_text(app, text)) {
+            result.copied = true;
+        } else {
+            result.message = "clipboard_failed";
+        }
+    }
+    return result;
 }
 
 } // namespace voxlet::output

@@ -4,8 +4,6 @@
 #include "domain/settings.h"
 #include "platform/keyboard.h"
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
 #include <string>
 
@@ -15,9 +13,11 @@ class App;
 
 namespace voxlet::output {
 
-// SEAM: text delivery (typing into the target window, the clipboard) is being built separately.
-// Until it lands, every transcript is left for the user to copy: nothing is typed or copied, and
-// the message is "manual_copy" for the "manual" output and "ready" otherwise.
+// Delivers a transcript by the `output` setting: typed into `target_window` (Insert), put on the
+// clipboard (Clipboard), both, or left for the user to copy (Manual). Typing happens only when the
+// window that had the focus at the start still has it and was not the main window. Never fails:
+// what went wrong is in the record ("ready", "focus_changed", "insertion_failed",
+// "clipboard_failed", "manual_copy"), and the text stays in the result either way.
 DeliveryResult deliver_text(app::App& app, const std::string& text, settings::Output output,
                             std::optional<platform::WindowHandle> target_window,
                             bool main_window_focused);

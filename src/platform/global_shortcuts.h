@@ -4,6 +4,7 @@
 #include "domain/accelerator.h"
 
 #include <functional>
+#include <optional>
 
 namespace voxlet::platform {
 
@@ -13,6 +14,9 @@ enum class ShortcutState { Pressed, Released };
 class GlobalShortcuts {
 public:
     virtual ~GlobalShortcuts() = default;
+    // Why no combination can be registered on this desktop at all (on Wayland the desktop's own
+    // shortcut settings take this place); none where registering can work.
+    [[nodiscard]] virtual std::optional<Sentence> unavailable() const { return std::nullopt; }
     virtual Status unregister_all() = 0;
     // Registers `accelerator`; the outcome is known when this returns.
     virtual Status register_shortcut(const shortcuts::Accelerator& accelerator,

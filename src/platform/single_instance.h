@@ -1,7 +1,10 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,13 +17,24 @@ struct ForwardedLaunch {
 
 enum class InstanceRole { Primary, Forwarded };
 
+struct Claim {
+    InstanceRole role = InstanceRole::Primary;
+    // For a forwarded launch: whether the primary answered in time, and the sentence it refused
+    // the launch with, if it did.
+    bool answered = false;
+    std::optional<Sentence> refusal;
+};
+
+// The primary's handling of a later launch; a failure is sent back to that launch.
+using SecondInstanceHandler = std::function<Status(const ForwardedLaunch&)>;
+
 // One instance per login session. The first launch becomes primary and hears about later ones;
-// a later launch hands its arguments to the primary and should end with status 0.
+// a later launch hands its arguments to the primary and ends.
 class SingleInstance {
 public:
     virtual ~SingleInstance() = default;
-    virtual InstanceRole claim(const ForwardedLaunch& launch,
-                               std::function<void(const ForwardedLaunch&)> on_second_instance) = 0;
+    virtual Claim claim(const ForwardedLaunch& launch,
+                        SecondInstanceHandler on_second_instance) = 0;
 };
 
 } // namespace voxlet::platform

@@ -8,6 +8,7 @@
 #include "dictation/recovery.h"
 #include "dictation/snapshot.h"
 #include "dictation/start_dictation.h"
+#include "output/output_commands.h"
 #include "permissions/microphone_commands.h"
 #include "permissions/permissions.h"
 #include "program/lifecycle.h"
@@ -181,6 +182,7 @@ std::vector<app::Command> application_commands() {
     std::ranges::move(auth::auth_commands(), std::back_inserter(commands));
     std::ranges::move(dictation::dictation_commands(), std::back_inserter(commands));
     std::ranges::move(permissions::microphone_commands(), std::back_inserter(commands));
+    std::ranges::move(output::output_commands(), std::back_inserter(commands));
     return commands;
 }
 

@@ -22,6 +22,7 @@ LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments) 
             options.at_login = true;
         }
     }
+    options.control = control_command(arguments);
     return options;
 }
 
@@ -52,10 +53,18 @@ Status run_setup(app::App& app, const LaunchOptions& options) {
         state.shortcut_state.set(
             nlohmann::json{{"available", false}, {"description", applied.error().text()}});
     }
-    if (options.at_login) {
+    // A launch that controls the dictation keeps the focus where the user works, so the text
+    // goes there.
+    if (options.at_login || options.control) {
         (void)platform.shell.hide(app::main_window);
     }
-    auth::start_restore_sign_in(app);
+    if (options.control) {
+        // Acted on once the sign-in is back, which a dictation needs.
+        auth::start_restore_sign_in(
+            app, [&app, command = *options.control] { (void)run_control_command(app, command); });
+    } else {
+        auth::start_restore_sign_in(app);
+    }
     return {};
 }
 
@@ -77,9 +86,13 @@ void finish_exit(app::App& app) {
     }
 }
 
-void on_second_instance(app::App& app, const platform::ForwardedLaunch&) {
+Status on_second_instance(app::App& app, const platform::ForwardedLaunch& launch) {
+    if (const auto command = control_command(launch.arguments)) {
+        return run_control_command(app, *command);
+    }
     (void)app.shell().show(app::main_window);
     (void)app.shell().focus(app::main_window);
+    return {};
 }
 
 bool on_close_requested(app::App& app, std::string_view label) {

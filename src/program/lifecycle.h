@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "platform/single_instance.h"
 #include "platform/tray.h"
+#include "program/command_line_control.h"
 
 #include <string>
 #include <vector>
@@ -16,11 +17,13 @@ namespace voxlet::program {
 inline constexpr std::string_view autostart_argument = "--autostart";
 
 struct LaunchOptions {
-    bool at_login = false; // launched with "--autostart"
+    bool at_login = false;                 // launched with "--autostart"
+    std::optional<ControlCommand> control; // launched with "--toggle", "--start", ...
 };
 
-// Reads the launch arguments: any argument equal to "--autostart" marks a launch at login; all
-// others are ignored.
+// Reads the launch arguments: any argument equal to "--autostart" marks a launch at login, the
+// first control argument ("--toggle", "--start", "--stop", "--cancel") is acted on; all others
+// are ignored.
 LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments);
 
 // The setup step, on the user-interface thread after the windows exist: settings, state, pending
@@ -36,8 +39,9 @@ void request_exit(app::App& app);
 // and waits for its capture run to end, so no capture thread outlives what it uses.
 void finish_exit(app::App& app);
 
-// Shows and focuses the main window when a second launch is forwarded to this instance.
-void on_second_instance(app::App& app, const platform::ForwardedLaunch& launch);
+// A second launch forwarded to this instance: a control argument is acted on (its refusal goes
+// back to that launch); otherwise the main window is shown and focused.
+Status on_second_instance(app::App& app, const platform::ForwardedLaunch& launch);
 
 // The window-event handler for a close request: the main window is hidden instead of closed, so
 // the program lives on in the tray; other windows close. True when the close was refused.

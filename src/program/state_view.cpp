@@ -15,16 +15,18 @@ boost::asio::awaitable<nlohmann::json> state_view(app::App& app) {
 
     const auto pending = state.pending_dictation_id.get();
     const auto last = state.last_result.get();
+    const auto shortcut = state.shortcut_state.get();
     co_return nlohmann::json{
         {"settings", settings::encode_settings(state.settings.get())},
         {"platform", "linux"},
-        {"wayland", false},
+        // A desktop without global shortcuts (Wayland) is told by the shortcut's state.
+        {"wayland", shortcut.value("wayland", false)},
         {"version", app::version},
         {"permissions", permissions::permission_state(app)},
         {"release_channel", app::release_channel},
         {"account", auth::account_state_payload(app, connected)},
         {"dictation", dictation::to_json(state.current_snapshot.get())},
-        {"shortcut", state.shortcut_state.get()},
+        {"shortcut", shortcut},
         {"last", last ? dictation::to_json(*last) : nlohmann::json(nullptr)},
         {"pending", pending ? nlohmann::json(*pending) : nlohmann::json(nullptr)},
     };

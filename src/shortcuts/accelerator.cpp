@@ -20,7 +20,8 @@ std::string lower(std::string_view text) {
 enum class Modifier { Super, Control, Alt, Shift };
 
 std::optional<Modifier> modifier_named(const std::string& name) {
-    static const std::array<std::pair<std::string_view, Modifier>, 13> names{{
+    // "AltGr" is not Alt: it chooses a key's third level and cannot be part of a combination.
+    static const std::array<std::pair<std::string_view, Modifier>, 12> names{{
         {"command", Modifier::Super},
         {"cmd", Modifier::Super},
         {"super", Modifier::Super},
@@ -31,7 +32,6 @@ std::optional<Modifier> modifier_named(const std::string& name) {
         {"ctrl", Modifier::Control},
         {"alt", Modifier::Alt},
         {"option", Modifier::Alt},
-        {"altgr", Modifier::Alt},
         {"shift", Modifier::Shift},
         {"win", Modifier::Super},
     }};
@@ -69,7 +69,7 @@ std::optional<std::string> key_named(std::string_view raw) {
         std::all_of(name.begin() + 1, name.end(),
                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
         const int number = std::stoi(name.substr(1));
-        if (number >= 1 && number <= 24) {
+        if (number >= 1 && number <= 35) {
             return "F" + std::to_string(number);
         }
         return std::nullopt;

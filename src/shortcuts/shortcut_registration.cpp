@@ -14,6 +14,15 @@ Status apply_shortcut(app::App& app, const std::string& combination,
     if (!facility.unregister_all()) {
         return fail("Could not release the previous shortcut.");
     }
+    if (auto reason = facility.unavailable()) {
+        // Nothing can be registered here, which is no failure of the settings: the state says
+        // so, and the user binds a desktop shortcut to the command line instead.
+        const nlohmann::json shortcut_state{
+            {"available", false}, {"description", reason->text()}, {"wayland", true}};
+        state.shortcut_state.set(shortcut_state);
+        (void)app.shell().emit(app::events::shortcut_state, shortcut_state);
+        return {};
+    }
     const auto accelerator = parse_accelerator(combination);
     if (!accelerator) {
         return fail(unavailable_sentence);

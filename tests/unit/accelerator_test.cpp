@@ -11,7 +11,7 @@ TEST(Accelerator, ParsesEveryFormTheSettingsPageProduces) {
             out.emplace_back(1, c);
         for (char c = '0'; c <= '9'; ++c)
             out.emplace_back(1, c);
-        for (int f = 1; f <= 24; ++f)
+        for (int f = 1; f <= 35; ++f)
             out.push_back("F" + std::to_string(f));
         return out;
     }();
@@ -38,8 +38,9 @@ TEST(Accelerator, NamesMatchWithoutRegardToCase) {
 }
 
 TEST(Accelerator, RefusesWhatIsNotACombination) {
-    for (const char* text : {"", "+", "Control+", "Control++", "Control+Alt", "Control+Foo",
-                             "Hyper+A", "Control+Control+A", "F0", "F25", "Control+AB", "A+B"}) {
+    for (const char* text :
+         {"", "+", "Control+", "Control++", "Control+Alt", "Control+Foo", "Hyper+A", "AltGr+A",
+          "Control+Control+A", "F0", "F36", "Control+AB", "A+B"}) {
         EXPECT_FALSE(parse_accelerator(text)) << text;
     }
     EXPECT_TRUE(

@@ -75,3 +75,22 @@ TEST_F(ShortcutHandling, ApplyShortcutMessages) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ShortcutUnavailable, AWaylandDesktopRegistersNothingAndSaysSo) {
+    TestApp t;
+    t.fakes.shortcuts.unavailable_reason = voxlet::Sentence("Bind voxlet --toggle instead.");
+    ASSERT_TRUE(t.start());
+    const auto state = t.state().shortcut_state.get();
+    EXPECT_EQ(state, (nlohmann::json{{"available", false},
+                                     {"description", "Bind voxlet --toggle instead."},
+                                     {"wayland", true}}));
+    EXPECT_FALSE(t.fakes.shortcuts.registered);
+    const auto view = t.call("get_state");
+    ASSERT_TRUE(view);
+    EXPECT_EQ((*view)["wayland"], true);
+    EXPECT_EQ((*view)["shortcut"], state);
+}
+
+} // namespace

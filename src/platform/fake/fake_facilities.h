@@ -90,6 +90,9 @@ public:
 
 class FakeGlobalShortcuts final : public GlobalShortcuts {
 public:
+    [[nodiscard]] std::optional<Sentence> unavailable() const override {
+        return unavailable_reason;
+    }
     Status unregister_all() override {
         std::lock_guard lock(m_mutex);
         if (fail_release) {
@@ -122,6 +125,7 @@ public:
     }
 
     bool fail_release = false;
+    std::optional<Sentence> unavailable_reason;  // a desktop without global shortcuts
     std::optional<shortcuts::Accelerator> taken; // held by another program
     std::optional<shortcuts::Accelerator> registered;
     std::function<void(ShortcutState)> handler;

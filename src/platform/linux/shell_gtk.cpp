@@ -105,6 +105,12 @@ Status GtkShell::create_windows(std::span<const app::WindowConfig> windows) {
                              gone->view = nullptr;
                          }),
                          entry.get());
+        g_signal_connect(window, "notify::is-active",
+                         G_CALLBACK(+[](GtkWindow* changed, GParamSpec*, gpointer data) {
+                             static_cast<Window*>(data)->active.store(
+                                 gtk_window_is_active(changed) != FALSE);
+                         }),
+                         entry.get());
 
         // Realized while hidden, so its monitor can be read and it can be placed before showing.
         gtk_widget_realize(GTK_WIDGET(window));
@@ -236,7 +242,7 @@ Result<bool> GtkShell::is_focused(std::string_view label) {
     if (window == nullptr) {
         return no_window();
     }
-    return gtk_window_is_active(window->window) != FALSE;
+    return window->active.load();
 }
 
 Status GtkShell::set_focusable(std::string_view label, bool focusable) {

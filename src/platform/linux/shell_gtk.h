@@ -41,6 +41,7 @@ public:
     Status hide(std::string_view label) override;
     Status unminimize(std::string_view label) override;
     Status focus(std::string_view label) override;
+    // Callable from any thread.
     Result<bool> is_focused(std::string_view label) override;
     Status set_focusable(std::string_view label, bool focusable) override;
     Status set_title(std::string_view label, std::string_view title) override;
@@ -58,6 +59,8 @@ private:
         WebKitWebView* view = nullptr;
         bool resizable = true;
         GtkShell* shell = nullptr;
+        // Follows GTK's is-active, so other threads (the global shortcut's) can ask for it.
+        std::atomic<bool> active{false};
     };
 
     explicit GtkShell(std::unique_ptr<WebContext> web);

@@ -31,6 +31,10 @@ using Dictation = DictationFixture;
 
 TEST_F(Dictation, DeliversTheTranscriptOfEveryByteInOrder) {
     use_source({.stop_after_bytes = 64000});
+    // Started from another program (the shortcut), so the text is typed there.
+    auto main = platform.shell.window("main");
+    main.focused = false;
+    platform.shell.set_window("main", main);
     const auto published = dictate();
     ASSERT_EQ(phases(published), (std::vector<std::string>{"connecting", "recording", "uploading",
                                                            "transcribing", "success"}))
@@ -45,7 +49,8 @@ TEST_F(Dictation, DeliversTheTranscriptOfEveryByteInOrder) {
     EXPECT_EQ(success["text"], digest_of_tone(64000));
     EXPECT_EQ(success["id"], record["id"]);
     EXPECT_EQ(success["delivery"],
-              (json{{"inserted", false}, {"copied", false}, {"message", "ready"}}));
+              (json{{"inserted", true}, {"copied", false}, {"message", "ready"}}));
+    EXPECT_EQ(platform.keyboard.typed, digest_of_tone(64000)) << "typed where the start was";
     EXPECT_EQ(success["billed_seconds"], 2);
     EXPECT_EQ(record["request"]["request_id"], request_id);
     EXPECT_EQ(record["audio"]["finish_received"], true);
@@ -63,7 +68,7 @@ TEST_F(Dictation, DeliversTheTranscriptOfEveryByteInOrder) {
     EXPECT_TRUE(by_name["dictation_capture_ready"]["duration_ms"].is_number_integer());
     ASSERT_TRUE(by_name.contains("dictation_delivered"));
     EXPECT_EQ(by_name["dictation_delivered"]["request_id"], request_id);
-    EXPECT_EQ(by_name["dictation_delivered"]["status"], "ready_to_copy");
+    EXPECT_EQ(by_name["dictation_delivered"]["status"], "inserted");
     EXPECT_EQ(by_name["dictation_delivered"]["code"], "none");
     EXPECT_TRUE(by_name["dictation_delivered"]["duration_ms"].is_number_integer());
 

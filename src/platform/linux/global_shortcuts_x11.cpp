@@ -1,0 +1,245 @@
+#include "platform/linux/global_shortcuts_x11.h"
+
+#include "platform/linux/x11_keys.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+// Xlib's macro would rename the program's Status type below.
+#undef Status
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <poll.h>
+#include <string_view>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace voxlet::platform {
+
+namespace {
+
+const char* const unavailable_on_wayland =
+    "Global shortcuts are not available on Wayland. In your desktop's keyboard settings, bind a "
+    "shortcut to the command voxlet --toggle.";
+
+const char* const refused = "The combination could not be registered.";
+
+bool wayland_session() {
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (session != nullptr && std::string_view(session) == "wayland") ||
+           (wayland != nullptr && *wayland != '\0');
+}
+
+struct FreeModifierMap {
+    void operator()(XModifierKeymap* map) const { XFreeModifiermap(map); }
+};
+
+x11::ModifierMasks read_modifier_masks(Display* display) {
+    x11::ModifierKeys keys;
+    const std::unique_ptr<XModifierKeymap, FreeModifierMap> map(XGetModifierMapping(display));
+    if (!map) {
+        return {};
+    }
+    for (int index = 0; index < 8; ++index) {
+        for (int k = 0; k < map->max_keypermod; ++k) {
+            const KeyCode key = map->modifiermap[index * map->max_keypermod + k];
+            if (key != 0) {
+                keys[static_cast<std::size_t>(index)].push_back(
+                    XkbKeycodeToKeysym(display, key, 0, 0));
+            }
+        }
+    }
+    return x11::modifier_masks(keys);
+}
+
+} // namespace
+
+X11GlobalShortcuts::X11GlobalShortcuts() {
+    // XWayland passes keys only while one of its own windows has the focus, so a grab there is
+    // no global shortcut.
+    m_wayland = wayland_session();
+    if (m_wayland) {
+        return;
+    }
+    m_display = open_x11_display();
+    if (!m_display) {
+        return;
+    }
+    // A held combination repeats as presses only, without the releases in between.
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(m_display.get(), True, &supported);
+    m_wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_reader = std::thread([this] { read_events(); });
+}
+
+X11GlobalShortcuts::~X11GlobalShortcuts() {
+    if (m_reader.joinable()) {
+        m_stopping.store(true);
+        wake_reader();
+        m_reader.join();
+    }
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_display) {
+            ungrab_all();
+        }
+    }
+    if (m_wake >= 0) {
+        close(m_wake);
+    }
+}
+
+std::optional<Sentence> X11GlobalShortcuts::unavailable() const {
+    if (m_wayland || !m_display) {
+        return Sentence(unavailable_on_wayland);
+    }
+    return std::nullopt;
+}
+
+void X11GlobalShortcuts::wake_reader() const {
+    if (m_wake >= 0) {
+        const std::uint64_t one = 1;
+        (void)write(m_wake, &one, sizeof(one));
+    }
+}
+
+void X11GlobalShortcuts::ungrab_all() {
+    Display* display = m_display.get();
+    const Window root = DefaultRootWindow(display);
+    for (const auto& [key, modifiers] : m_grabs) {
+        XUngrabKey(display, static_cast<int>(key), modifiers, root);
+    }
+    XSync(display, False);
+    (void)take_x11_error(display);
+    m_grabs.clear();
+}
+
+Status X11GlobalShortcuts::unregister_all() {
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_display) {
+            ungrab_all();
+        }
+        m_key = 0;
+        m_down = false;
+    }
+    const std::lock_guard call(m_call_mutex);
+    m_handler = nullptr;
+    return {};
+}
+
+Status X11GlobalShortcuts::register_shortcut(const shortcuts::Accelerator& accelerator,
+                                             std::function<void(ShortcutState)> handler) {
+    if (auto reason = unavailable()) {
+        return *reason;
+    }
+    const auto symbol = x11::key_symbol(accelerator.key);
+    const std::lock_guard lock(m_mutex);
+    Display* display = m_display.get();
+    const KeyCode key = symbol ? XKeysymToKeycode(display, *symbol) : 0;
+    if (key == 0) {
+        return fail(refused); // the keyboard has no such key
+    }
+    const auto masks = read_modifier_masks(display);
+    const auto modifiers = x11::combination_mask(accelerator, masks);
+    if (!modifiers) {
+        return fail(refused); // the keyboard has no such modifier
+    }
+    // A grab another client holds fails asynchronously with BadAccess; XSync brings it here.
+    const Window root = DefaultRootWindow(display);
+    (void)take_x11_error(display);
+    std::vector<std::pair<unsigned, unsigned>> grabs;
+    for (const unsigned locks : x11::lock_variants(masks)) {
+        XGrabKey(display, key, *modifiers | locks, root, True, GrabModeAsync, GrabModeAsync);
+        grabs.emplace_back(key, *modifiers | locks);
+    }
+    XSync(display, False);
+    if (take_x11_error(display) != 0) {
+        for (const auto& [code, mask] : grabs) {
+            XUngrabKey(display, static_cast<int>(code), mask, root);
+        }
+        XSync(display, False);
+        (void)take_x11_error(display);
+        return fail(refused);
+    }
+    m_grabs = std::move(grabs);
+    m_key = key;
+    m_modifiers = *modifiers;
+    m_ignored = LockMask | masks.num_lock | masks.scroll_lock;
+    m_down = false;
+    {
+        const std::lock_guard call(m_call_mutex);
+        m_handler = std::move(handler);
+    }
+    wake_reader(); // XSync may have queued events the reader has not seen
+    return {};
+}
+
+void X11GlobalShortcuts::read_events() {
+    Display* display = m_display.get();
+    pollfd sources[2] = {{ConnectionNumber(display), POLLIN, 0}, {m_wake, POLLIN, 0}};
+    while (!m_stopping.load()) {
+        std::vector<ShortcutState> reports;
+        {
+            const std::lock_guard lock(m_mutex);
+            while (XPending(display) > 0) {
+                XEvent event{};
+                XNextEvent(display, &event);
+                if (event.type != KeyPress && event.type != KeyRelease) {
+                    continue;
+                }
+                const XKeyEvent& key = event.xkey;
+                if (m_key == 0 || key.keycode != m_key) {
+                    continue;
+                }
+                if (event.type == KeyPress) {
+                    if (!m_down && (key.state & ~m_ignored) == m_modifiers) {
+                        m_down = true;
+                        reports.push_back(ShortcutState::Pressed);
+                    }
+                    continue;
+                }
+                // Without detectable auto-repeat a held key sends a release and a press with the
+                // same time stamp; those are no release.
+                if (XPending(display) > 0) {
+                    XEvent next{};
+                    XPeekEvent(display, &next);
+                    if (next.type == KeyPress && next.xkey.keycode == key.keycode &&
+                        next.xkey.time == key.time) {
+                        XNextEvent(display, &next);
+                        continue;
+                    }
+                }
+                // The release counts whatever modifiers are still held: they may go first.
+                if (m_down) {
+                    m_down = false;
+                    reports.push_back(ShortcutState::Released);
+                }
+            }
+        }
+        if (!reports.empty()) {
+            const std::lock_guard call(m_call_mutex);
+            for (const auto report : reports) {
+                if (m_handler) {
+                    m_handler(report);
+                }
+            }
+        }
+        sources[0].revents = 0;
+        sources[1].revents = 0;
+        if (poll(sources, 2, -1) < 0 && errno != EINTR) {
+            return;
+        }
+        if ((sources[1].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            (void)read(m_wake, &count, sizeof(count));
+        }
+        if ((sources[0].revents & (POLLHUP | POLLERR)) != 0) {
+            return; // the X server went away
+        }
+    }
+}
+
+} // namespace voxlet::platform

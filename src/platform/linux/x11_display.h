@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+// Xlib's own name for a connection; its header is kept out of ours because its macros (Status,
+// Bool, None) collide with the program's names.
+struct _XDisplay;
+
+namespace voxlet::platform {
+
+struct CloseX11Display {
+    void operator()(_XDisplay* display) const;
+};
+
+// A connection of our own to the X server. Errors the server reports on it are caught (see
+// take_x11_error) instead of going to the process-wide handler, which would end the program.
+using X11Display = std::unique_ptr<_XDisplay, CloseX11Display>;
+
+// Connects to the X server named by DISPLAY; empty when there is none.
+X11Display open_x11_display();
+
+// The code of the first error the server reported on `display` since the last call, or 0.
+// Errors arrive asynchronously: XSync before asking.
+int take_x11_error(_XDisplay* display);
+
+} // namespace voxlet::platform

@@ -1,0 +1,50 @@
+#include "program/command_line_control.h"
+
+#include "app/app.h"
+#include "dictation/snapshot.h"
+#include "dictation/start_dictation.h"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+namespace voxlet::program {
+
+std::optional<ControlCommand> control_command(const std::vector<std::string>& arguments) {
+    static constexpr std::array<std::pair<std::string_view, ControlCommand>, 4> names{{
+        {"--toggle", ControlCommand::Toggle},
+        {"--start", ControlCommand::Start},
+        {"--stop", ControlCommand::Stop},
+        {"--cancel", ControlCommand::Cancel},
+    }};
+    for (const auto& argument : arguments) {
+        for (const auto& [name, command] : names) {
+            if (argument == name) {
+                return command;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+Status run_control_command(app::App& app, ControlCommand command) {
+    switch (command) {
+    case ControlCommand::Toggle:
+        if (app.state().active_dictation.get()) {
+            dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+            return {};
+        }
+        return dictation::start_dictation(app);
+    case ControlCommand::Start:
+        return dictation::start_dictation(app);
+    case ControlCommand::Stop:
+        dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+        return {};
+    case ControlCommand::Cancel:
+        dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+        return {};
+    }
+    return {};
+}
+
+} // namespace voxlet::program

@@ -1,0 +1,115 @@
+#include "domain/dictation_snapshot.h"
+#include "output/deliver_text.h"
+#include "support/test_app.h"
+
+#include <gtest/gtest.h>
+
+using voxlet::output::deliver_text;
+using voxlet::settings::Output;
+using voxlet::testing::TestApp;
+
+namespace {
+
+class TextDelivery : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(t.start()); }
+    TestApp t;
+};
+
+TEST_F(TextDelivery, FollowsTheOutputSettingAndTheFocusRule) {
+    constexpr voxlet::platform::WindowHandle target = 42;
+    constexpr voxlet::platform::WindowHandle other = 7;
+    struct Case {
+        voxlet::settings::Output output;
+        std::optional<voxlet::platform::WindowHandle> recorded;
+        bool main_focused;
+        std::optional<voxlet::platform::WindowHandle> focused_now;
+        bool fail_typing;
+        bool fail_clipboard;
+        bool inserted;
+        bool copied;
+        const char* message;
+    };
+    const Case cases[] = {
+        {Output::Insert, target, false, target, false, false, true, false, "ready"},
+        {Output::Insert, target, false, other, false, false, false, false, "focus_changed"},
+        {Output::Insert, target, false, std::nullopt, false, false, false, false, "focus_changed"},
+        {Output::Insert, std::nullopt, false, target, false, false, false, false, "focus_changed"},
+        {Output::Insert, target, true, target, false, false, false, false, "focus_changed"},
+        {Output::Insert, target, false, target, true, false, false, false, "insertion_failed"},
+        {Output::Both, target, false, target, false, false, true, true, "ready"},
+        {Output::Both, target, false, other, false, false, false, true, "focus_changed"},
+        {Output::Both, target, false, target, true, false, false, true, "insertion_failed"},
+        {Output::Both, target, false, target, false, true, true, false, "clipboard_failed"},
+        {Output::Both, target, false, target, true, true, false, false, "clipboard_failed"},
+        {Output::Clipboard, std::nullopt, false, other, false, false, false, true, "ready"},
+        {Output::Clipboard, std::nullopt, false, other, false, true, false, false,
+         "clipboard_failed"},
+        {Output::Manual, target, false, target, false, false, false, false, "manual_copy"},
+    };
+    for (const auto& c : cases) {
+        auto& keyboard = t.fakes.keyboard;
+        auto& clipboard = t.fakes.clipboard;
+        keyboard.typed.clear();
+        keyboard.focused = c.focused_now;
+        keyboard.fail_typing = c.fail_typing;
+        clipboard.text.reset();
+        clipboard.fail_write = c.fail_clipboard;
+
+        const auto result =
+            deliver_text(*t.application, "Hallo Welt", c.output, c.recorded, c.main_focused);
+        const std::string label = std::string("output ") +
+                                  std::to_string(static_cast<int>(c.output)) + " expecting " +
+                                  c.message;
+        EXPECT_EQ(result.inserted, c.inserted) << label;
+        EXPECT_EQ(result.copied, c.copied) << label;
+        EXPECT_EQ(result.message, c.message) << label;
+        EXPECT_EQ(keyboard.typed, c.inserted ? "Hallo Welt" : "") << label;
+        EXPECT_EQ(clipboard.text,
+                  c.copied ? std::optional<std::string>("Hallo Welt") : std::nullopt)
+            << label;
+    }
+}
+
+class CopyResult : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(t.start()); }
+    // Stores a success snapshot as the last result and the current one.
+    void stored_result(const std::string& id, const std::string& message) {
+        const auto snapshot = voxlet::dictation::DictationSnapshot::success(
+            id, "Guten Tag", {.inserted = false, .copied = false, .message = message}, 1);
+        t.state().last_result.set(snapshot);
+        t.state().current_snapshot.set(snapshot);
+    }
+    TestApp t;
+};
+
+TEST_F(CopyResult, RefusesWithoutAResultOrForAStaleOne) {
+    EXPECT_EQ(t.call("copy_result").error().text(), "There is no text to copy yet.");
+    stored_result("b2", "ready");
+    EXPECT_EQ(t.call("copy_result", {{"resultId", "a1"}}).error().text(),
+              "The result changed. Copy the current text instead.");
+    EXPECT_FALSE(t.fakes.clipboard.text) << "a stale copy leaves the clipboard alone";
+
+    ASSERT_TRUE(t.call("copy_result"));
+    EXPECT_EQ(t.fakes.clipboard.text, "Guten Tag");
+}
+
+TEST_F(CopyResult, CopyingAManualResultClosesIt) {
+    stored_result("c3", "manual_copy");
+    ASSERT_TRUE(t.call("copy_result", {{"resultId", "c3"}}));
+    EXPECT_EQ(t.fakes.clipboard.text, "Guten Tag");
+    EXPECT_EQ(t.state().current_snapshot.get().phase, voxlet::dictation::DictationPhase::Idle);
+    EXPECT_TRUE(t.state().last_result.get()->delivery.copied);
+}
+
+TEST_F(CopyResult, AClipboardFailureKeepsTheResult) {
+    stored_result("d4", "manual_copy");
+    t.fakes.clipboard.fail_write = true;
+    EXPECT_EQ(t.call("copy_result").error().text(),
+              "Could not access the clipboard. Your text is still available in the app.");
+    EXPECT_EQ(t.state().current_snapshot.get().phase, voxlet::dictation::DictationPhase::Success);
+    EXPECT_FALSE(t.state().last_result.get()->delivery.copied);
+}
+
+} // namespace
