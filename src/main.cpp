@@ -61,8 +61,11 @@ int main(int argc, char** argv) {
     if (!autostart) {
         return could_not_start(autostart.error());
     }
-    platform::AppIndicatorTray tray(std::string(app::identifier),
-                                    platform::AppIndicatorTray::default_icon_folder());
+    auto tray = platform::AppIndicatorTray::create(
+        std::string(app::identifier), platform::AppIndicatorTray::default_icon_folder());
+    if (!tray) {
+        return could_not_start(tray.error());
+    }
     platform::XdgPaths paths;
     platform::GioOpener opener;
     platform::SecretServiceCredentialStore credentials;
@@ -73,7 +76,7 @@ int main(int argc, char** argv) {
     platform::FakeKeyboard keyboard;
 
     app::Runtime runtime;
-    app::App application(platform::Platform{**shell, tray, paths, *autostart, opener, shortcuts,
+    app::App application(platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts,
                                             credentials, clipboard, keyboard, **audio},
                          runtime.executor(), runtime.blocking_executor(), timings,
                          app::service_addresses_from_environment());

@@ -106,6 +106,14 @@ Status GtkShell::create_windows(std::span<const app::WindowConfig> windows) {
                          }),
                          entry.get());
 
+        // A window that asked for attention while minimised stops asking once it has the focus.
+        g_signal_connect(window, "focus-in-event",
+                         G_CALLBACK(+[](GtkWidget* focused, GdkEvent*, gpointer) -> gboolean {
+                             gtk_window_set_urgency_hint(GTK_WINDOW(focused), FALSE);
+                             return FALSE;
+                         }),
+                         nullptr);
+
         // Realized while hidden, so its monitor can be read and it can be placed before showing.
         gtk_widget_realize(GTK_WIDGET(window));
         m_web->load(view, config.page);
@@ -168,7 +176,8 @@ Status GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
         payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
     if (!post_to_main_loop([this, script] {
             for (const auto& window : m_windows) {
-                if (window->view != nullptr) {
+                // A view that is not showing the program's own page gets nothing.
+                if (window->view != nullptr && m_web->shows_app_page(window->view)) {
                     WebContext::run_script(window->view, script);
                 }
             }
@@ -225,6 +234,14 @@ Status GtkShell::focus(std::string_view label) {
     }
     if (!gtk_window_get_accept_focus(window->window)) {
         return fail("The window cannot take the keyboard focus.");
+    }
+    // Presenting would also restore a minimised window; one that is minimised is only marked
+    // as asking for attention and stays where the user put it (unminimize restores it).
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window));
+    if (gdk_window != nullptr &&
+        (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+        gtk_window_set_urgency_hint(window->window, TRUE);
+        return {};
     }
     gtk_window_present_with_time(
         window->window, x11_server_time(gtk_widget_get_window(GTK_WIDGET(window->window))));
