@@ -7,6 +7,7 @@
 #include "platform/fake/fake_facilities.h"
 #include "platform/linux/audio_pulse.h"
 #include "platform/linux/autostart_xdg.h"
+#include "platform/linux/connection_owners_procfs.h"
 #include "platform/linux/credentials_libsecret.h"
 #include "platform/linux/opener_gio.h"
 #include "platform/linux/paths_xdg.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     platform::XdgPaths paths;
     platform::GioOpener opener;
     platform::SecretServiceCredentialStore credentials;
+    platform::ProcNetConnectionOwners connection_owners;
     // STAND-INS: in-memory fakes until the real Linux facilities land (global shortcuts,
     // clipboard and keyboard).
     platform::FakeGlobalShortcuts shortcuts;
@@ -77,7 +79,8 @@ int main(int argc, char** argv) {
 
     app::Runtime runtime;
     app::App application(platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts,
-                                            credentials, clipboard, keyboard, **audio},
+                                            credentials, clipboard, keyboard, **audio,
+                                            &connection_owners},
                          runtime.executor(), runtime.blocking_executor(), timings,
                          app::service_addresses_from_environment());
     // Dictations record from the microphone through the audio system above.

@@ -3,6 +3,7 @@
 #include "platform/audio.h"
 #include "platform/autostart.h"
 #include "platform/clipboard.h"
+#include "platform/connection_owners.h"
 #include "platform/credentials.h"
 #include "platform/global_shortcuts.h"
 #include "platform/keyboard.h"
@@ -25,6 +26,9 @@ struct Platform {
     Clipboard& clipboard;
     Keyboard& keyboard;
     AudioSystem& audio;
+    // Who holds the other end of a loopback connection; without it the sign-in listener trusts
+    // no connection.
+    ConnectionOwners* connection_owners = nullptr;
 };
 
 } // namespace voxlet::platform

@@ -14,7 +14,7 @@ struct FakePlatform {
 
     Platform facilities() {
         return Platform{shell,     tray,        paths,     autostart, opener,
-                        shortcuts, credentials, clipboard, keyboard,  audio};
+                        shortcuts, credentials, clipboard, keyboard,  audio, &connection_owners};
     }
 
     FakeShell shell;
@@ -27,6 +27,7 @@ struct FakePlatform {
     FakeClipboard clipboard;
     FakeKeyboard keyboard;
     FakeAudioSystem audio;
+    FakeConnectionOwners connection_owners;
 };
 
 } // namespace voxlet::platform
