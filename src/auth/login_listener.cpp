@@ -86,8 +86,8 @@ asio::awaitable<void> serve(std::shared_ptr<Listening> listening, std::shared_pt
         stream->close();
         co_return;
     }
-    auto verdict = judge_callback_request(std::string_view(buffer.data(), size),
-                                          listening->expected);
+    auto verdict =
+        judge_callback_request(std::string_view(buffer.data(), size), listening->expected);
     switch (verdict.kind) {
     case Kind::Close:
         stream->close();
@@ -119,9 +119,9 @@ PeerCheck same_user_peers(platform::ConnectionOwners* owners) {
             !remote.address().is_v4()) {
             return false;
         }
-        return owners->peer_is_same_user(platform::TcpConnection{
-            local.address().to_v4().to_bytes(), local.port(), remote.address().to_v4().to_bytes(),
-            remote.port()});
+        return owners->peer_is_same_user(
+            platform::TcpConnection{local.address().to_v4().to_bytes(), local.port(),
+                                    remote.address().to_v4().to_bytes(), remote.port()});
     };
 }
 

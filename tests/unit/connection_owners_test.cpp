@@ -39,9 +39,9 @@ TEST(ConnectionOwners, FindsThePeersSocketNotOurOwnEnd) {
         std::uint16_t remote_port;
         std::optional<unsigned> owner;
     } cases[] = {
-        {tcp_table, false, 54321, 1000u},   // our accepted socket says 0; the peer's says 1000
+        {tcp_table, false, 54321, 1000u},        // our accepted socket says 0; the peer's says 1000
         {tcp_table, false, 54322, std::nullopt}, // not in this table
-        {tcp6_table, true, 54322, 65534u},  // a peer that came through a mapped IPv6 address
+        {tcp6_table, true, 54322, 65534u},       // a peer that came through a mapped IPv6 address
         {"", false, 54321, std::nullopt},
         {"heading\n   0: garbage\n", false, 54321, std::nullopt},
     };

@@ -13,8 +13,9 @@ struct FakePlatform {
         : paths(std::move(settings_folder)) {}
 
     Platform facilities() {
-        return Platform{shell,     tray,        paths,     autostart, opener,
-                        shortcuts, credentials, clipboard, keyboard,  audio, &connection_owners};
+        return Platform{
+            shell,     tray,     paths, autostart,         opener, shortcuts, credentials,
+            clipboard, keyboard, audio, &connection_owners};
     }
 
     FakeShell shell;

@@ -98,8 +98,8 @@ template <typename Info> void on_device(pa_context*, const Info* info, int eol, 
 // a 16-bit device is used as it is, any other as 32-bit float, at the device's own rate and
 // channels.
 StreamConfig to_config(const pa_sample_spec& spec) {
-    const auto format = from_pulse(spec.format) == SampleFormat::I16 ? SampleFormat::I16
-                                                                      : SampleFormat::F32;
+    const auto format =
+        from_pulse(spec.format) == SampleFormat::I16 ? SampleFormat::I16 : SampleFormat::F32;
     return StreamConfig{spec.rate, spec.channels, format};
 }
 

@@ -3,13 +3,12 @@
 #include "app/app_config.h"
 #include "platform/linux/xdg_dirs.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace voxlet::platform {
 
@@ -49,8 +48,8 @@ std::string exec_quoted(const std::string& path) {
 // the new one: a temporary file, flushed to disk, renamed over it, and the folder flushed too.
 bool write_durably(const fs::path& file, const std::string& text) {
     const fs::path temporary = file.string() + ".tmp";
-    const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
-                           0644);
+    const int out =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (out < 0) {
         return false;
     }

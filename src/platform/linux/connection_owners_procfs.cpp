@@ -1,11 +1,10 @@
 #include "platform/linux/connection_owners_procfs.h"
 
-#include <unistd.h>
-
 #include <charconv>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace voxlet::platform {
@@ -83,8 +82,8 @@ std::optional<std::string> read_table(const char* path) {
 
 } // namespace
 
-std::optional<unsigned> peer_owner_in_table(std::string_view table,
-                                            const TcpConnection& connection, bool ipv6) {
+std::optional<unsigned> peer_owner_in_table(std::string_view table, const TcpConnection& connection,
+                                            bool ipv6) {
     // The peer's socket is the one whose own end is our remote end and the other way round.
     const Endpoint peer_local = mapped(connection.remote_address, connection.remote_port);
     const Endpoint peer_remote = mapped(connection.local_address, connection.local_port);

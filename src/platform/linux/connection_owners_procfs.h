@@ -17,7 +17,7 @@ public:
 
 // The owner of the peer's socket of `connection` in one table in the format of /proc/net/tcp
 // (`ipv6` false) or /proc/net/tcp6, or nothing when the table does not list it.
-std::optional<unsigned> peer_owner_in_table(std::string_view table,
-                                            const TcpConnection& connection, bool ipv6);
+std::optional<unsigned> peer_owner_in_table(std::string_view table, const TcpConnection& connection,
+                                            bool ipv6);
 
 } // namespace voxlet::platform

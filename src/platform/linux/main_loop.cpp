@@ -22,7 +22,8 @@ bool post_to_main_loop(std::function<void()> task) {
             (*static_cast<Task*>(data))();
             return G_SOURCE_REMOVE;
         },
-        owned.release(), [](gpointer data) { const std::unique_ptr<Task> ran(static_cast<Task*>(data)); });
+        owned.release(),
+        [](gpointer data) { const std::unique_ptr<Task> ran(static_cast<Task*>(data)); });
     return true;
 }
 

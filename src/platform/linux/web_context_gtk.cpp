@@ -309,7 +309,7 @@ void WebContext::receive(const ViewState& state, JSCValue* message,
             }
         });
     });
-              });
+});
 }
 
 } // namespace voxlet::platform

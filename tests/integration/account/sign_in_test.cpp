@@ -2,10 +2,9 @@
 #include "auth/login_pages.h"
 #include "auth/sign_in.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
+#include <unistd.h>
 
 namespace voxlet::testing {
 namespace {
@@ -121,8 +120,7 @@ TEST_F(SignIn, IdleConnectionsDoNotHoldUpTheCallback) {
         boost::asio::io_context io;
         std::vector<boost::asio::ip::tcp::socket> idle;
         for (int i = 0; i < 12; ++i) {
-            idle.emplace_back(io).connect(
-                {boost::asio::ip::address_v4::loopback(), port});
+            idle.emplace_back(io).connect({boost::asio::ip::address_v4::loopback(), port});
         }
         const auto started = std::chrono::steady_clock::now();
         browser.last_page = TestBrowser::visit(callback);

@@ -466,7 +466,7 @@ TEST(PulseAudioMicrophoneTest, PassesOnTheVirtualMicrophoneAndFailsOnAMissingOne
 
         // A microphone whose own samples are 24-bit integers passes too.
         audio::VirtualMicrophone wide("voxlet_test_s24", "Voxlet 24-bit Microphone",
-                               "rate=48000 channels=2 format=s24le");
+                                      "rate=48000 channels=2 format=s24le");
         const auto wide_passed = test_with("Voxlet 24-bit Microphone");
         ASSERT_TRUE(wide_passed) << wide_passed.error().text();
         EXPECT_EQ((*wide_passed)["microphone"], "granted");

@@ -71,7 +71,8 @@ TEST(AutostartEntry, ProgramPathsWithSpecialCharactersAreQuoted) {
         {"/opt/100%/vox$let", "Exec=\"/opt/100%%/vox\\\\$let\" --autostart\n"},
         // A backslash is escaped for the quotes and then again for the key's string value.
         {"/opt/back\\slash/voxlet", "Exec=\"/opt/back\\\\\\\\slash/voxlet\" --autostart\n"},
-        {"/opt/\"quoted\"/vox`let`", "Exec=\"/opt/\\\\\"quoted\\\\\"/vox\\\\`let\\\\`\" --autostart\n"},
+        {"/opt/\"quoted\"/vox`let`",
+         "Exec=\"/opt/\\\\\"quoted\\\\\"/vox\\\\`let\\\\`\" --autostart\n"},
     };
     for (const auto& c : cases) {
         const auto text = voxlet::platform::autostart_entry_text(c.program);
