@@ -4,6 +4,33 @@
 
 namespace voxlet::platform {
 
+namespace {
+
+// Where no notification area speaks StatusNotifierItem (a bare X session, an XEmbed-only panel)
+// the indicator falls back to a GtkStatusIcon. That fallback looks for the indicator's icon folder
+// in GTK's icon search path with a loop that, when the folder is not there, goes on reading past
+// the end of the path list (libayatana-appindicator's status_icon_changes: `i < n_elements ||
+// path[i] == NULL`) and crashes whenever the memory behind the list is zeros up to an unmapped
+// page. With the folder already on the path the loop stops at it.
+void put_on_icon_search_path(const std::filesystem::path& folder) {
+    GtkIconTheme* theme = gtk_icon_theme_get_default();
+    if (theme == nullptr) {
+        return;
+    }
+    gchar** paths = nullptr;
+    gint count = 0;
+    gtk_icon_theme_get_search_path(theme, &paths, &count);
+    const GHandle<gchar*, &g_strfreev> owned(paths);
+    for (gint i = 0; i < count; ++i) {
+        if (paths[i] != nullptr && folder == paths[i]) {
+            return;
+        }
+    }
+    gtk_icon_theme_append_search_path(theme, folder.c_str());
+}
+
+} // namespace
+
 AppIndicatorTray::AppIndicatorTray(std::string id, std::filesystem::path icon_folder,
                                    std::string icon_name)
     : m_id(std::move(id)), m_icon_folder(std::move(icon_folder)),
@@ -61,6 +88,8 @@ Status AppIndicatorTray::build(const std::string& tooltip, const std::vector<Tra
         gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), entry);
     }
     gtk_widget_show_all(menu.get());
+
+    put_on_icon_search_path(m_icon_folder);
 
     // Every string handed to the indicator lives in this object, which outlives it.
     m_title = tooltip;

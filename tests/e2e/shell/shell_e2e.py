@@ -315,6 +315,13 @@ class RunningApp(unittest.TestCase):
     def test_6_the_windows_never_leave_the_programs_pages(self):
         app, driver = self.app, self.app.driver
         handles = sorted(driver.window_handles())
+        driver.execute("""
+            window.__seenEvents = [];
+            const deliver = window.__voxletEvent;
+            window.__voxletEvent = (name, payload) => {
+                window.__seenEvents.push(name);
+                return deliver && deliver(name, payload);
+            };""")
         with ForeignSite() as site:
             attempts = {
                 "script": f"location.href = {site.url!r}",
@@ -342,7 +349,8 @@ class RunningApp(unittest.TestCase):
         self.assertIsNone(app.process.poll(), "the program still runs")
         self.assertEqual(driver.url(), "voxlet://app/index.html")
         self.assertEqual(sorted(driver.window_handles()), handles, "no new window")
-        wait_for(lambda: "Recording" in page_text(driver), 10, "the event on the program's page")
+        wait_for(lambda: "dictation-state" in driver.execute("return window.__seenEvents"), 10,
+                 "the event on the program's page")
         self.assertTrue(driver.invoke("get_state")["answered"])
         app.publish({"phase": "idle"})
 
