@@ -408,7 +408,8 @@ class RunningApp(unittest.TestCase):
         self.assertEqual(app.launch_again(), 0)
         time.sleep(1.5)
         self.assertFalse(viewable(), "a second launch does not restore a minimised window")
-        self.assertIn("The urgency hint bit is set", x11.properties(app.main), "it asks for attention")
+        self.assertIn("The urgency hint bit is set", x11.properties(app.main),
+                      "it asks for attention")
         # Opening the settings restores it.
         self.assertTrue(app.driver.invoke("open_settings")["answered"])
         wait_for(viewable, 10, "the main window to be restored")
