@@ -61,7 +61,7 @@ std::optional<CommandCall> read_call(JSCValue* message) {
     return CommandCall{value["command"].get<std::string>(), std::move(args)};
 }
 
-// Answers a page's call; runs on the user-interface thread and gives up the held references.
+// Answers a page's call; runs on the user-interface thread.
 void finish_reply(WebKitScriptMessageReply* reply, JSCContext* context,
                   const Result<nlohmann::json>& answer) {
     if (answer) {
