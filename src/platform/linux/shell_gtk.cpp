@@ -107,6 +107,16 @@ Status GtkShell::create_windows(std::span<const app::WindowConfig> windows) {
                          }),
                          entry.get());
 
+        // A window minimised again is no longer on its way back.
+        g_signal_connect(window, "window-state-event",
+                         G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) {
+                             if ((event->changed_mask & event->new_window_state &
+                                  GDK_WINDOW_STATE_ICONIFIED) != 0) {
+                                 static_cast<Window*>(data)->restoring = false;
+                             }
+                             return FALSE;
+                         }),
+                         entry.get());
         // A window that asked for attention while minimised stops asking once it has the focus.
         g_signal_connect(window, "focus-in-event",
                          G_CALLBACK(+[](GtkWidget* focused, GdkEvent*, gpointer) -> gboolean {
@@ -225,6 +235,7 @@ Status GtkShell::unminimize(std::string_view label) {
         return no_window();
     }
     gtk_window_deiconify(window->window);
+    window->restoring = true;
     return {};
 }
 
@@ -236,14 +247,15 @@ Status GtkShell::focus(std::string_view label) {
     if (!gtk_window_get_accept_focus(window->window)) {
         return fail("The window cannot take the keyboard focus.");
     }
-    // Presenting would also restore a minimised window; one that is minimised is only marked
-    // as asking for attention and stays where the user put it (unminimize restores it).
+    // Presenting would also restore a minimised window; one that is minimised (and not being
+    // restored by unminimize) is only marked as asking for attention and stays where it is.
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window));
-    if (gdk_window != nullptr &&
+    if (gdk_window != nullptr && !window->restoring &&
         (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0) {
         gtk_window_set_urgency_hint(window->window, TRUE);
         return {};
     }
+    window->restoring = false;
     gtk_window_present_with_time(
         window->window, x11_server_time(gtk_widget_get_window(GTK_WIDGET(window->window))));
     return {};

@@ -58,6 +58,8 @@ private:
         WebKitWebView* view = nullptr;
         bool resizable = true;
         GtkShell* shell = nullptr;
+        // Asked to come back from minimised; the window system has not answered yet.
+        bool restoring = false;
     };
 
     explicit GtkShell(std::unique_ptr<WebContext> web);
