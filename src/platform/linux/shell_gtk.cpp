@@ -108,15 +108,16 @@ Status GtkShell::create_windows(std::span<const app::WindowConfig> windows) {
                          entry.get());
 
         // A window minimised again is no longer on its way back.
-        g_signal_connect(window, "window-state-event",
-                         G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) {
-                             if ((event->changed_mask & event->new_window_state &
-                                  GDK_WINDOW_STATE_ICONIFIED) != 0) {
-                                 static_cast<Window*>(data)->restoring = false;
-                             }
-                             return FALSE;
-                         }),
-                         entry.get());
+        g_signal_connect(
+            window, "window-state-event",
+            G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
+                if ((event->changed_mask & event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) !=
+                    0) {
+                    static_cast<Window*>(data)->restoring = false;
+                }
+                return FALSE;
+            }),
+            entry.get());
         // A window that asked for attention while minimised stops asking once it has the focus.
         g_signal_connect(window, "focus-in-event",
                          G_CALLBACK(+[](GtkWidget* focused, GdkEvent*, gpointer) -> gboolean {
