@@ -413,6 +413,7 @@ class RunningApp(unittest.TestCase):
         # Opening the settings restores it.
         self.assertTrue(app.driver.invoke("open_settings")["answered"])
         wait_for(viewable, 10, "the main window to be restored")
+        wait_for(lambda: x11.focused_window() == app.main, 10, "the restored window's focus")
 
     def test_9_quit_ends_the_program_with_status_0(self):
         app = self.app
