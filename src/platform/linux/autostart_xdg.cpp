@@ -95,7 +95,7 @@ Result<std::string> autostart_entry_text(const fs::path& executable) {
          << "Exec=" << exec_quoted(path) << " --autostart\n"
          << "Terminal=false\n"
          << "X-GNOME-Autostart-enabled=true\n";
-    return text.str();
+    return Result<std::string>(boost::system::in_place_value, text.str());
 }
 
 XdgAutostart::XdgAutostart(fs::path executable, fs::path entry)

@@ -74,6 +74,7 @@ void finish_reply(WebKitScriptMessageReply* reply, JSCContext* context,
 }
 
 using ReplyPtr = GHandle<WebKitScriptMessageReply, &webkit_script_message_reply_unref>;
+using ApplicationInfoPtr = GHandle<WebKitApplicationInfo, &webkit_application_info_unref>;
 
 // A page's call waiting for its answer, which may come from any thread.
 struct PendingReply {
@@ -136,8 +137,7 @@ Result<std::unique_ptr<WebContext>> WebContext::create(PageSource source, bool a
         g_signal_connect(
             context, "automation-started",
             G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                const GHandle<WebKitApplicationInfo, &webkit_application_info_unref> info(
-                    webkit_application_info_new());
+                const ApplicationInfoPtr info(webkit_application_info_new());
                 webkit_application_info_set_name(info.get(), "Voxlet");
                 webkit_application_info_set_version(info.get(), 0, 1, 3);
                 webkit_automation_session_set_application_info(session, info.get());
@@ -309,7 +309,6 @@ void WebContext::receive(const ViewState& state, JSCValue* message,
             }
         });
     });
-});
 }
 
 } // namespace voxlet::platform
