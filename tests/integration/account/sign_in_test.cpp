@@ -2,6 +2,9 @@
 #include "auth/login_pages.h"
 #include "auth/sign_in.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
 #include <cstdio>
 #include <fstream>
 #include <unistd.h>
