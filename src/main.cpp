@@ -3,6 +3,7 @@
 #include "app/command_dispatcher.h"
 #include "app/lifecycle.h"
 #include "app/runtime.h"
+#include "auth/login_listener.h"
 #include "dictation/capture_source.h"
 #include "platform/fake/fake_facilities.h"
 #include "platform/linux/audio_pulse.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     platform::XdgPaths paths;
     platform::GioOpener opener;
     platform::SecretServiceCredentialStore credentials;
+    // The sign-in listener serves only programs of this user.
     platform::ProcNetConnectionOwners connection_owners;
     // STAND-INS: in-memory fakes until the real Linux facilities land (global shortcuts,
     // clipboard and keyboard).
@@ -79,8 +81,7 @@ int main(int argc, char** argv) {
 
     app::Runtime runtime;
     app::App application(platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts,
-                                            credentials, clipboard, keyboard, **audio,
-                                            &connection_owners},
+                                            credentials, clipboard, keyboard, **audio},
                          runtime.executor(), runtime.blocking_executor(), timings,
                          app::service_addresses_from_environment());
     // Dictations record from the microphone through the audio system above.
@@ -105,8 +106,10 @@ int main(int argc, char** argv) {
         return could_not_start(setup.error());
     }
     running = &application;
+    auth::set_connection_owners(&connection_owners);
     const int status = (*shell)->run();
     running = nullptr;
     runtime.shutdown();
+    auth::set_connection_owners(nullptr);
     return status;
 }

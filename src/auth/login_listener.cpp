@@ -12,6 +12,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 
 #include <array>
+#include <atomic>
 #include <list>
 #include <memory>
 #include <optional>
@@ -109,8 +110,19 @@ asio::awaitable<void> serve(std::shared_ptr<Listening> listening, std::shared_pt
 
 } // namespace
 
-PeerCheck same_user_peers(platform::ConnectionOwners* owners) {
-    return [owners](const asio::ip::tcp::socket& connection) {
+namespace {
+
+std::atomic<platform::ConnectionOwners*> g_connection_owners{nullptr};
+
+} // namespace
+
+void set_connection_owners(platform::ConnectionOwners* owners) {
+    g_connection_owners.store(owners);
+}
+
+PeerCheck same_user_peers() {
+    return [](const asio::ip::tcp::socket& connection) {
+        auto* owners = g_connection_owners.load();
         boost::system::error_code local_error;
         boost::system::error_code remote_error;
         const auto local = connection.local_endpoint(local_error);

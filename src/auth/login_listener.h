@@ -17,9 +17,13 @@ namespace voxlet::auth {
 // account may deliver the callback.
 using PeerCheck = std::function<bool(const boost::asio::ip::tcp::socket& connection)>;
 
-// Trusts the connections whose other end belongs to this user, as `owners` tells; with no
-// `owners` it trusts none.
-PeerCheck same_user_peers(platform::ConnectionOwners* owners);
+// Names the facility that tells who holds the other end of a loopback connection; the program
+// sets it once at start-up, before any sign-in, and clears it at exit.
+void set_connection_owners(platform::ConnectionOwners* owners);
+
+// Trusts the connections whose other end belongs to this user, as the facility set above tells;
+// with none set it trusts no connection.
+PeerCheck same_user_peers();
 
 // Serves the sign-in's loopback listener until the browser brings the authorization code (the
 // result) or a cancellation, or accepting fails (both sentences). Connections are served side by

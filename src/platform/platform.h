@@ -3,7 +3,6 @@
 #include "platform/audio.h"
 #include "platform/autostart.h"
 #include "platform/clipboard.h"
-#include "platform/connection_owners.h"
 #include "platform/credentials.h"
 #include "platform/global_shortcuts.h"
 #include "platform/keyboard.h"
@@ -26,9 +25,6 @@ struct Platform {
     Clipboard& clipboard;
     Keyboard& keyboard;
     AudioSystem& audio;
-    // Who holds the other end of a loopback connection; without it the sign-in listener trusts
-    // no connection.
-    ConnectionOwners* connection_owners = nullptr;
 };
 
 } // namespace voxlet::platform

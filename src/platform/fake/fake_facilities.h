@@ -2,7 +2,6 @@
 
 #include "platform/autostart.h"
 #include "platform/clipboard.h"
-#include "platform/connection_owners.h"
 #include "platform/credentials.h"
 #include "platform/global_shortcuts.h"
 #include "platform/keyboard.h"
@@ -34,12 +33,6 @@ public:
     std::string tooltip;
     std::vector<TrayItem> items;
     std::function<void(const std::string&)> handler;
-};
-
-class FakeConnectionOwners final : public ConnectionOwners {
-public:
-    bool peer_is_same_user(const TcpConnection&) override { return same_user; }
-    bool same_user = true;
 };
 
 class FakePaths final : public Paths {

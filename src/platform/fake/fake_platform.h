@@ -13,9 +13,8 @@ struct FakePlatform {
         : paths(std::move(settings_folder)) {}
 
     Platform facilities() {
-        return Platform{
-            shell,     tray,     paths, autostart,         opener, shortcuts, credentials,
-            clipboard, keyboard, audio, &connection_owners};
+        return Platform{shell,     tray,        paths,     autostart, opener,
+                        shortcuts, credentials, clipboard, keyboard,  audio};
     }
 
     FakeShell shell;
@@ -28,7 +27,6 @@ struct FakePlatform {
     FakeClipboard clipboard;
     FakeKeyboard keyboard;
     FakeAudioSystem audio;
-    FakeConnectionOwners connection_owners;
 };
 
 } // namespace voxlet::platform

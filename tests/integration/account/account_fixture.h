@@ -6,7 +6,6 @@
 #include "app/runtime.h"
 #include "local_service.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/linux/connection_owners_procfs.h"
 #include "platform/linux/credentials_libsecret.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -123,8 +122,7 @@ protected:
                                  credentials,
                                  facilities.clipboard,
                                  facilities.keyboard,
-                                 facilities.audio,
-                                 &connection_owners};
+                                 facilities.audio};
         app = std::make_unique<app::App>(
             wired, runtime.executor(), runtime.blocking_executor(), test_timings(),
             app::ServiceAddresses{service().base_url(), service().base_url(), service().ca_file()});
@@ -209,7 +207,6 @@ protected:
     platform::FakePlatform platform{settings_folder};
     TestBrowser browser;
     platform::SecretServiceCredentialStore credentials;
-    platform::ProcNetConnectionOwners connection_owners;
     std::vector<std::unique_ptr<app::App>> retired_apps;
     std::unique_ptr<app::App> app;
     std::unique_ptr<app::CommandDispatcher> dispatcher;
