@@ -139,7 +139,8 @@ TEST_F(SignIn, IdleConnectionsDoNotHoldUpTheCallback) {
 // Another user of the computer who got hold of a callback (the authorization address shows in
 // the browser's command line) cannot deliver it: the listener closes the connection unread.
 TEST_F(SignIn, ACallbackFromAnotherUsersProgramIsNotServed) {
-    if (::geteuid() != 0 || std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+    if (::geteuid() != 0 ||
+        std::system("command -v setpriv >/dev/null 2>&1 && test -x /usr/bin/python3") != 0) {
         GTEST_SKIP() << "running a client as another user needs root and setpriv";
     }
     std::string foreign_answer = "(not run)";
@@ -164,9 +165,9 @@ TEST_F(SignIn, ACallbackFromAnotherUsersProgramIsNotServed) {
                                  "    data += chunk\n"
                                  "print('answered' if data else 'closed')\n";
         std::filesystem::permissions(settings_folder, std::filesystem::perms::all);
-        const std::string command = "setpriv --reuid 65534 --regid 65534 --clear-groups python3 '" +
-                                    script.string() + "' " + port + " '" +
-                                    std::string(callback.encoded_target()) + "'";
+        const std::string command =
+            "setpriv --reuid 65534 --regid 65534 --clear-groups /usr/bin/python3 '" +
+            script.string() + "' " + port + " '" + std::string(callback.encoded_target()) + "'";
         foreign_answer.clear();
         if (FILE* pipe = popen(command.c_str(), "r")) {
             char line[64] = {};
