@@ -128,7 +128,6 @@ Result<std::unique_ptr<WebContext>> WebContext::create(PageSource source, bool a
             },
             web.get(), nullptr);
         auto* security = webkit_web_context_get_security_manager(context);
-        webkit_security_manager_register_uri_scheme_as_local(security, app_scheme);
         webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme);
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
     }

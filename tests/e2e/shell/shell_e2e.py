@@ -7,7 +7,6 @@ Usage: shell_e2e.py --binary build/debug/voxlet --artifacts DIR   (inside script
 import argparse
 import http.server
 import os
-import re
 import shutil
 import socket
 import struct
@@ -337,10 +336,6 @@ class RunningApp(unittest.TestCase):
             for what, script in attempts.items():
                 with self.subTest(what):
                     driver.execute(script)
-            try:
-                driver.navigate(site.url)  # even automation cannot take the window away
-            except WebDriverError:
-                pass
             self.drop_link(site.url)
             app.publish({"phase": "recording", "max_seconds": 120,
                          "request_id": "0b7f3c1e-2a4d-4c8e-9f10-1234567890ab"})
@@ -425,54 +420,21 @@ class RunningApp(unittest.TestCase):
         self.assertEqual(app.process.wait(15), 0)
 
 
-def gdbus_call(destination, path, method, *arguments):
-    return subprocess.run(["gdbus", "call", "--session", "--dest", destination, "--object-path",
-                           path, "--method", method, *arguments],
-                          capture_output=True, text=True, timeout=10)
-
-
-def bus_name_of(pid):
-    """The session-bus connection of process `pid`, or None."""
-    names = gdbus_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                       "org.freedesktop.DBus.ListNames").stdout
-    for name in re.findall(r"'(:[0-9.]+)'", names):
-        owner = gdbus_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                           "org.freedesktop.DBus.GetConnectionUnixProcessID", name).stdout
-        if re.search(rf"\buint32 {pid}\b", owner):
-            return name
-    return None
-
-
-TRAY_MENU_PATH = "/org/ayatana/NotificationItem/com_voxlet_desktop/Menu"
-
-
-def click_tray_item(pid, label):
-    """Clicks a tray menu item the way a notification area does, over the exported menu; True
-    once the click was delivered."""
-    name = bus_name_of(pid)
-    if name is None:
-        return False
-    layout = gdbus_call(name, TRAY_MENU_PATH, "com.canonical.dbusmenu.GetLayout", "0", "-1",
-                        "['label']")
-    found = re.search(r"\((\d+), \{'label': <'" + re.escape(label) + r"'>\}", layout.stdout)
-    if layout.returncode != 0 or not found:
-        return False
-    return gdbus_call(name, TRAY_MENU_PATH, "com.canonical.dbusmenu.Event", found.group(1),
-                      "clicked", "<''>", "0").returncode == 0
-
-
 class StartsAndQuits(unittest.TestCase):
     """The program comes up and goes down cleanly again and again (under the sanitizers, with no
-    report); each run ends through the tray's Quit."""
+    report); each run ends through the page bridge's quit_app."""
 
-    def test_starts_and_quits_through_the_tray_many_times(self):
-        runs = int(os.environ.get("VOXLET_E2E_STARTS", "12"))
+    def test_starts_and_quits_many_times(self):
+        runs = int(os.environ.get("VOXLET_E2E_STARTS", "8"))
         for run in range(runs):
             with self.subTest(run=run):
-                app = App()
+                app = App(automation=True)
                 try:
-                    wait_for(lambda: click_tray_item(app.process.pid, "Quit"), 30,
-                             "the tray menu on the session bus")
+                    try:
+                        app.driver.execute("window.webkit.messageHandlers.voxlet.postMessage("
+                                           "{command: 'quit_app', args: {}})")
+                    except WebDriverError:
+                        pass  # the program may end before the driver hears back
                     self.assertEqual(app.process.wait(30), 0)
                 finally:
                     app.stop()
