@@ -1,7 +1,5 @@
 #include "app/app.h"
-#include "app/automation_commands.h"
 #include "app/command_dispatcher.h"
-#include "app/lifecycle.h"
 #include "app/runtime.h"
 #include "auth/login_listener.h"
 #include "dictation/capture_source.h"
@@ -15,6 +13,9 @@
 #include "platform/linux/shell_gtk.h"
 #include "platform/linux/single_instance_socket.h"
 #include "platform/linux/tray_appindicator.h"
+#include "program/automation_commands.h"
+#include "program/commands.h"
+#include "program/lifecycle.h"
 
 #include <iostream>
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     const auto role = instance.claim({arguments, std::filesystem::current_path(no_folder)},
                                      [&running](const platform::ForwardedLaunch& launch) {
                                          if (running != nullptr) {
-                                             app::on_second_instance(*running, launch);
+                                             program::on_second_instance(*running, launch);
                                          }
                                      });
     if (role == platform::InstanceRole::Forwarded) {
@@ -86,9 +87,9 @@ int main(int argc, char** argv) {
                          app::service_addresses_from_environment());
     // Dictations record from the microphone through the audio system above.
     application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
-    auto commands = app::application_commands();
+    auto commands = program::application_commands();
     if (automation) {
-        std::ranges::move(app::automation_commands(), std::back_inserter(commands));
+        std::ranges::move(program::automation_commands(), std::back_inserter(commands));
     }
     app::CommandDispatcher dispatcher(application, std::move(commands));
     (*shell)->set_command_handler(
@@ -96,19 +97,21 @@ int main(int argc, char** argv) {
             dispatcher.dispatch(name, args, std::move(reply));
         });
     (*shell)->set_close_handler([&application](std::string_view label) {
-        return app::on_close_requested(application, label);
+        return program::on_close_requested(application, label);
     });
 
     if (auto windows = (*shell)->create_windows(app::windows); !windows) {
         return could_not_start(windows.error());
     }
-    if (auto setup = app::run_setup(application, app::parse_launch_arguments(arguments)); !setup) {
+    if (auto setup = program::run_setup(application, program::parse_launch_arguments(arguments));
+        !setup) {
         return could_not_start(setup.error());
     }
     running = &application;
     auth::set_connection_owners(&connection_owners);
     const int status = (*shell)->run();
     running = nullptr;
+    program::finish_exit(application);
     runtime.shutdown();
     auth::set_connection_owners(nullptr);
     return status;

@@ -15,6 +15,7 @@
 #include "dictation/capture_source.h"
 #include "local_service.h"
 #include "platform/fake/fake_platform.h"
+#include "program/commands.h"
 #include "service_sign_in.h"
 
 #include <algorithm>
@@ -137,7 +138,7 @@ int main(int argc, char** argv) {
     application.register_state(
         std::make_unique<app::AppState>(application.executor(), settings::Settings{}));
     application.state().session = testing::sign_in_at(service.base_url(), service.ca_file());
-    app::CommandDispatcher dispatcher(application, app::application_commands());
+    app::CommandDispatcher dispatcher(application, program::application_commands());
 
     std::vector<double> stop_to_finish;
     std::vector<double> result_to_shown;

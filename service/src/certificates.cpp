@@ -1,5 +1,7 @@
 #include "certificates.h"
 
+#include "durable_file.h"
+
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -7,12 +9,10 @@
 #include <openssl/x509v3.h>
 
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace voxlet::service {
 
@@ -75,32 +75,6 @@ bool valid_for_days(X509* certificate, long days) {
     std::time_t limit = std::time(nullptr) + days * seconds_per_day;
     return X509_cmp_time(X509_get0_notAfter(certificate), &limit) > 0 &&
            X509_cmp_current_time(X509_get0_notBefore(certificate)) < 0;
-}
-
-// Writes through a temporary file and a rename, so a crash never leaves half a key behind;
-// keys are readable by their owner only.
-bool write_file(const fs::path& path, const std::string& content, mode_t mode) {
-    fs::path temporary = path;
-    temporary += ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
-        return false;
-    }
-    std::size_t written = 0;
-    while (written < content.size()) {
-        ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n <= 0) {
-            ::close(fd);
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        return false;
-    }
-    std::error_code error;
-    fs::rename(temporary, path, error);
-    return !error;
 }
 
 std::string pem_of(X509* certificate) {
@@ -167,8 +141,8 @@ Result<Authority> create_authority(const Paths& paths) {
         X509_sign(cert, key.get(), EVP_sha256()) == 0) {
         return failure;
     }
-    if (!write_file(paths.ca_key, pem_of(key.get()), 0600) ||
-        !write_file(paths.ca_certificate, pem_of(cert), 0644)) {
+    if (!write_file_durably(paths.ca_key, pem_of(key.get()), 0600) ||
+        !write_file_durably(paths.ca_certificate, pem_of(cert), 0644)) {
         return Sentence{"Could not write the local certificate authority to the data folder."};
     }
     return Authority{std::move(certificate), std::move(key)};
@@ -193,8 +167,8 @@ Result<void> create_server_certificate(const Authority& authority, const Paths& 
         X509_sign(cert, authority.key.get(), EVP_sha256()) == 0) {
         return failure;
     }
-    if (!write_file(paths.server_key, pem_of(key.get()), 0600) ||
-        !write_file(paths.server_certificate, pem_of(cert), 0644)) {
+    if (!write_file_durably(paths.server_key, pem_of(key.get()), 0600) ||
+        !write_file_durably(paths.server_certificate, pem_of(cert), 0644)) {
         return Sentence{"Could not write the local server certificate to the data folder."};
     }
     return {};

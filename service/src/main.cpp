@@ -2,6 +2,7 @@
 #include "crypto_util.h"
 #include "http_server.h"
 #include "options.h"
+#include "sign_in_file.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -91,6 +92,9 @@ int main(int argc, char** argv) {
     Switches defaults;
     defaults.auto_approve = options->auto_approve;
     ServiceContext context(base_url, port, random_token(32), defaults, **transcriber);
+    if (auto kept = keep_sign_ins(options->data_dir, context.oauth); !kept) {
+        return fail(kept.error().text);
+    }
 
     asio::signal_set signals(io, SIGINT, SIGTERM);
     signals.async_wait([&](const boost::system::error_code&, int) {

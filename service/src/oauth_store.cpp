@@ -17,9 +17,9 @@ constexpr auto code_lifetime = std::chrono::minutes(5);
 // Lifetimes beyond this are cut, so adding them to the clock can never overflow.
 constexpr std::int64_t max_lifetime_seconds = 10LL * 365 * 24 * 60 * 60;
 
-std::chrono::steady_clock::time_point expiry_after(std::int64_t seconds) {
+std::chrono::system_clock::time_point expiry_after(std::int64_t seconds) {
     seconds = std::clamp<std::int64_t>(seconds, 0, max_lifetime_seconds);
-    return std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    return std::chrono::system_clock::now() + std::chrono::seconds(seconds);
 }
 
 bool valid_code_verifier(const std::string& verifier) {
@@ -128,7 +128,9 @@ ApiResult<IssuedTokens> OAuthStore::exchange_code(const CodeExchange& exchange,
     }
     std::string grant_id = random_hex(16);
     m_grants[grant_id] = {exchange.client_id, issued.account_id, std::chrono::system_clock::now()};
-    return issue_tokens(grant_id, lifetimes);
+    IssuedTokens tokens = issue_tokens(grant_id, lifetimes);
+    changed();
+    return tokens;
 }
 
 ApiResult<IssuedTokens> OAuthStore::refresh(const std::string& client_id,
@@ -151,7 +153,9 @@ ApiResult<IssuedTokens> OAuthStore::refresh(const std::string& client_id,
     }
     std::string grant_id = entry->second.grant_id;
     m_refresh_tokens.erase(entry);
-    return issue_tokens(grant_id, lifetimes);
+    IssuedTokens tokens = issue_tokens(grant_id, lifetimes);
+    changed();
+    return tokens;
 }
 
 void OAuthStore::revoke(const std::string& token, const std::string& client_id) {
@@ -172,11 +176,13 @@ void OAuthStore::revoke(const std::string& token, const std::string& client_id) 
                   [&](const auto& item) { return item.second.grant_id == grant_id; });
     std::erase_if(m_access_tokens,
                   [&](const auto& item) { return item.second.grant_id == grant_id; });
+    changed();
 }
 
 std::optional<std::string> OAuthStore::account_for(const std::string& access_token) const {
     auto entry = m_access_tokens.find(sha256_hex(access_token));
-    if (entry == m_access_tokens.end() || Clock::now() >= entry->second.expires_at) {
+    if (entry == m_access_tokens.end() ||
+        std::chrono::system_clock::now() >= entry->second.expires_at) {
         return std::nullopt;
     }
     auto grant = m_grants.find(entry->second.grant_id);
@@ -211,9 +217,17 @@ void OAuthStore::forget_expired() {
     auto now = Clock::now();
     std::erase_if(m_held, [&](const auto& item) { return now >= item.second.expires_at; });
     std::erase_if(m_codes, [&](const auto& item) { return now >= item.second.expires_at; });
+    auto wall_now = std::chrono::system_clock::now();
     std::erase_if(m_refresh_tokens,
-                  [&](const auto& item) { return now >= item.second.expires_at; });
-    std::erase_if(m_access_tokens, [&](const auto& item) { return now >= item.second.expires_at; });
+                  [&](const auto& item) { return wall_now >= item.second.expires_at; });
+    std::erase_if(m_access_tokens,
+                  [&](const auto& item) { return wall_now >= item.second.expires_at; });
+}
+
+void OAuthStore::changed() const {
+    if (m_changed) {
+        m_changed();
+    }
 }
 
 } // namespace voxlet::service

@@ -1,9 +1,13 @@
 #pragma once
 
 #include "api_error.h"
+#include "sentence.h"
+
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -80,6 +84,14 @@ public:
 
     std::vector<Connection> connections() const;
 
+    // What a restart must keep so signed-in clients stay signed in: the clients that hold a grant,
+    // the grants, and the digests of their unexpired tokens with their expiry times.
+    nlohmann::json saved_state() const;
+    // Takes back a saved state; on a malformed one nothing changes.
+    Result<void> restore(const nlohmann::json& state);
+    // Called after every change that saved_state would show.
+    void on_change(std::function<void()> listener) { m_changed = std::move(listener); }
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -98,13 +110,15 @@ private:
         std::chrono::system_clock::time_point connected_at;
         bool revoked = false;
     };
+    // Token expiry is wall-clock time, so it means the same after a restart.
     struct TokenRecord {
         std::string grant_id;
-        Clock::time_point expires_at;
+        std::chrono::system_clock::time_point expires_at;
     };
 
     IssuedTokens issue_tokens(const std::string& grant_id, TokenLifetimes lifetimes);
     void forget_expired();
+    void changed() const;
 
     std::string m_resource;
     std::map<std::string, RegisteredClient> m_clients;
@@ -113,6 +127,7 @@ private:
     std::map<std::string, Grant> m_grants;
     std::map<std::string, TokenRecord> m_refresh_tokens;
     std::map<std::string, TokenRecord> m_access_tokens;
+    std::function<void()> m_changed;
 };
 
 } // namespace voxlet::service

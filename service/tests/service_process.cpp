@@ -53,6 +53,17 @@ ServiceProcess::ServiceProcess(std::vector<std::string> arguments) {
         throw std::runtime_error("Could not make a data folder.");
     }
     m_data_dir = pattern;
+    m_owns_data_dir = true;
+    start(std::move(arguments));
+}
+
+ServiceProcess::ServiceProcess(const std::filesystem::path& data_dir,
+                               std::vector<std::string> arguments)
+    : m_data_dir(data_dir) {
+    start(std::move(arguments));
+}
+
+void ServiceProcess::start(std::vector<std::string> arguments) {
     std::vector<std::string> command{VOXLET_SERVICE_BINARY, "--port", "0", "--data-dir",
                                      m_data_dir.string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -108,8 +119,10 @@ ServiceProcess::~ServiceProcess() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(m_data_dir, ignored);
+    if (m_owns_data_dir) {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_data_dir, ignored);
+    }
 }
 
 } // namespace voxlet::service::test

@@ -7,12 +7,16 @@
 
 namespace voxlet::service::test {
 
+inline const std::vector<std::string> default_service_arguments{"--transcriber", "digest",
+                                                                "--auto-approve"};
+
 // The local service binary, started on an ephemeral port in a fresh data folder; stopped when
 // this object goes away.
 class ServiceProcess {
 public:
-    explicit ServiceProcess(std::vector<std::string> arguments = {"--transcriber", "digest",
-                                                                  "--auto-approve"});
+    explicit ServiceProcess(std::vector<std::string> arguments = default_service_arguments);
+    // Started in the given data folder, which outlives it (for restarts over the same data).
+    ServiceProcess(const std::filesystem::path& data_dir, std::vector<std::string> arguments);
     ~ServiceProcess();
     ServiceProcess(const ServiceProcess&) = delete;
     ServiceProcess& operator=(const ServiceProcess&) = delete;
@@ -24,8 +28,13 @@ public:
     // True while the process has not exited.
     bool running();
 
+    const std::filesystem::path& data_dir() const { return m_data_dir; }
+
 private:
+    void start(std::vector<std::string> arguments);
+
     std::filesystem::path m_data_dir;
+    bool m_owns_data_dir = false;
     pid_t m_pid = -1;
     std::string m_base_url;
     std::string m_ca_file;

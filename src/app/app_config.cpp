@@ -4,6 +4,8 @@
 
 namespace voxlet::app {
 
+const std::string_view version = VOXLET_VERSION;
+
 std::string content_security_policy(std::string_view connect_sources,
                                     std::string_view script_hashes) {
     std::string script_src = "'self'";

@@ -11,7 +11,8 @@ namespace voxlet::app {
 // It is compiled in; nothing of it is read from disk.
 inline constexpr std::string_view identifier = "com.voxlet.desktop";
 inline constexpr std::string_view product_name = "Voxlet";
-inline constexpr std::string_view version = "0.1.3";
+// The project version of the build (CMakeLists.txt), declared there once.
+extern const std::string_view version;
 inline constexpr std::string_view description = "Voxlet desktop dictation private preview";
 inline constexpr std::string_view release_channel = "preview";
 

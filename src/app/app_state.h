@@ -1,11 +1,11 @@
 #pragma once
 
-#include "audio/cue_player.h"
-#include "auth/auth_session.h"
 #include "base/async_mutex.h"
 #include "base/guarded.h"
-#include "dictation/active_dictation.h"
-#include "settings/settings.h"
+#include "domain/active_dictation.h"
+#include "domain/auth_session.h"
+#include "domain/dictation_snapshot.h"
+#include "domain/settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -16,7 +16,7 @@
 #include <optional>
 #include <string>
 
-namespace voxlet::auth {
+namespace voxlet::api {
 class ServiceClient;
 }
 
@@ -33,9 +33,9 @@ struct AppState {
     AsyncMutex session_lock;
     std::optional<auth::AuthSession> session; // guarded by session_lock
 
-    // The one HTTP client for the service, made on first use (auth::service_client).
+    // The one HTTP client for the service, made on first use (api::service_client).
     std::once_flag service_client_once;
-    std::shared_ptr<auth::ServiceClient> service_client;
+    std::shared_ptr<api::ServiceClient> service_client;
 
     // The settings lock is also held across the settings file write.
     Guarded<settings::Settings> settings;
@@ -44,10 +44,10 @@ struct AppState {
     Guarded<std::string> microphone_state{"unknown"};
     Guarded<std::shared_ptr<dictation::ActiveDictation>> active_dictation;
     Guarded<std::optional<nlohmann::json>> quota_snapshot;
-    Guarded<nlohmann::json> current_snapshot{nlohmann::json{{"phase", "idle"}}};
+    Guarded<dictation::DictationSnapshot> current_snapshot;
     Guarded<nlohmann::json> shortcut_state{
         nlohmann::json{{"available", false}, {"description", "Setting up\u2026"}}};
-    Guarded<std::optional<nlohmann::json>> last_result;
+    Guarded<std::optional<dictation::DictationSnapshot>> last_result;
     std::atomic<std::uint64_t> snapshot_sequence{0};
     Guarded<std::optional<nlohmann::json>> last_published_permissions;
 
@@ -56,9 +56,6 @@ struct AppState {
     std::atomic<bool> shortcut_capture_active{false};
     std::atomic<bool> permission_check_running{false};
     std::atomic<std::uint64_t> usage_events_in_flight{0};
-
-    // Plays the start and stop cues of every capture run; its thread lives as long as the state.
-    audio::CuePlayer cue_player;
 };
 
 } // namespace voxlet::app

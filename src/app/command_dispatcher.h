@@ -55,10 +55,4 @@ private:
 Status check_arguments(std::string_view command, const std::vector<ArgSpec>& declared,
                        const nlohmann::json& args);
 
-// The commands that belong to the application core itself.
-std::vector<Command> core_commands();
-
-// Every command of the application.
-std::vector<Command> application_commands();
-
 } // namespace voxlet::app

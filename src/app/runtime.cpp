@@ -10,10 +10,8 @@ Runtime::~Runtime() {
 }
 
 void Runtime::shutdown() {
-    m_workers.stop();
-    m_blocking.stop();
-    m_workers.join();
-    m_blocking.join();
+    m_workers.stop_and_drop();
+    m_blocking.stop_and_drop();
 }
 
 } // namespace voxlet::app

@@ -18,12 +18,26 @@ public:
     boost::asio::any_io_executor executor() { return m_workers.get_executor(); }
     boost::asio::any_io_executor blocking_executor() { return m_blocking.get_executor(); }
 
-    // Stops taking work and joins the threads.
+    // Stops taking work, joins the threads and destroys every task that has not finished, so no
+    // part of a task (a lock guard, a timer, a socket) runs after the application it uses is gone.
+    // Call it before the application handle is destroyed; the pools themselves live on until the
+    // runtime goes, for the locks and queues of the state that were made on them.
     void shutdown();
 
 private:
-    boost::asio::thread_pool m_workers;
-    boost::asio::thread_pool m_blocking;
+    // A thread pool that can destroy its unfinished work without being destroyed itself.
+    class Pool : public boost::asio::thread_pool {
+    public:
+        using boost::asio::thread_pool::thread_pool;
+        void stop_and_drop() {
+            stop();
+            join();
+            execution_context::shutdown();
+        }
+    };
+
+    Pool m_workers;
+    Pool m_blocking;
 };
 
 } // namespace voxlet::app

@@ -10,7 +10,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <future>
+#include <thread>
 
 namespace voxlet::audio {
 
@@ -23,19 +23,15 @@ bool try_send(CaptureQueue& queue, CaptureEvent event) {
 }
 
 void send_blocking(CaptureQueue& queue, CaptureEvent event) {
-    if (!queue.is_open()) {
-        return;
+    // Polls instead of awaiting a send completion: a completion runs on the session's executor,
+    // which may never run again once the program is quitting, so a capture thread waiting for it
+    // could never be joined. The queue is full only while the session falls behind.
+    while (queue.is_open()) {
+        if (queue.try_send(boost::system::error_code{}, event)) {
+            return;
+        }
+        std::this_thread::sleep_for(full_queue_retry);
     }
-    if (queue.try_send(boost::system::error_code{}, event)) {
-        return;
-    }
-    // The queue is full: wait until the session takes a message or closes the queue. The
-    // completion runs on the queue's executor, so that executor must be running.
-    auto accepted = std::make_shared<std::promise<void>>();
-    auto done = accepted->get_future();
-    queue.async_send(boost::system::error_code{}, std::move(event),
-                     [accepted](boost::system::error_code) { accepted->set_value(); });
-    done.wait();
 }
 
 boost::asio::awaitable<std::optional<CaptureEvent>> receive(CaptureQueue& queue) {

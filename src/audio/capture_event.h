@@ -7,6 +7,7 @@
 #include <boost/asio/experimental/concurrent_channel.hpp>
 #include <boost/system/error_code.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,9 @@ std::shared_ptr<CaptureQueue> make_capture_queue(const boost::asio::any_io_execu
 
 // Queues `event` without waiting; false when the queue is full or closed.
 bool try_send(CaptureQueue& queue, CaptureEvent event);
+
+// How often a blocking send looks again while the queue is full.
+inline constexpr std::chrono::milliseconds full_queue_retry{2};
 
 // Queues `event`, waiting while the queue is full; drops it silently when the queue is or becomes
 // closed. For ordinary threads only, never for an audio callback.

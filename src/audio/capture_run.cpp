@@ -1,6 +1,5 @@
 #include "audio/capture_run.h"
 
-#include "app/app.h"
 #include "audio/capture_callback.h"
 #include "audio/capture_messages.h"
 #include "audio/devices.h"
@@ -11,7 +10,7 @@ namespace voxlet::audio {
 
 namespace {
 
-// Steps 1 to 11 of a run; the caller sends the final `Stopped`.
+// A run up to the end of recording; the caller sends the final `Stopped`.
 void capture_until_stopped(platform::AudioSystem& audio, CuePlayer& cues,
                            const CaptureRequest& request) {
     auto& stop = *request.stop;
@@ -78,11 +77,11 @@ void run_capture(platform::AudioSystem& audio, CuePlayer& cues, CaptureRequest r
     send_blocking(*request.events, capture::Stopped{});
 }
 
-void start_capture(app::App& app, CaptureRequest request) {
-    std::thread([&audio = app.platform().audio, &cues = app.state().cue_player,
-                 request = std::move(request)]() mutable {
-        run_capture(audio, cues, std::move(request));
-    }).detach();
+void start_capture(platform::AudioSystem& audio, std::shared_ptr<CuePlayer> cues,
+                   CaptureThreads& threads, CaptureRequest request) {
+    threads.start([&audio, cues = std::move(cues), request = std::move(request)]() mutable {
+        run_capture(audio, *cues, std::move(request));
+    });
 }
 
 } // namespace voxlet::audio

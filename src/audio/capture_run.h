@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/capture_event.h"
+#include "audio/capture_threads.h"
 #include "audio/cue_player.h"
 #include "platform/audio.h"
 
@@ -8,10 +9,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-
-namespace voxlet::app {
-class App;
-}
 
 namespace voxlet::audio {
 
@@ -33,8 +30,9 @@ inline constexpr std::chrono::milliseconds stop_poll_interval{10};
 // for the user. Blocks until the run ends.
 void run_capture(platform::AudioSystem& audio, CuePlayer& cues, CaptureRequest request);
 
-// Starts `run_capture` on a new thread of its own with the application's audio system and cue
-// player; the thread is never joined and ends after the stop flag is set.
-void start_capture(app::App& app, CaptureRequest request);
+// Starts `run_capture` on a thread of `threads`. The thread shares the cue player; `audio` must
+// outlive `threads`.
+void start_capture(platform::AudioSystem& audio, std::shared_ptr<CuePlayer> cues,
+                   CaptureThreads& threads, CaptureRequest request);
 
 } // namespace voxlet::audio

@@ -1,7 +1,7 @@
 #include "auth/access_token.h"
 
+#include "api/service_client.h"
 #include "app/app.h"
-#include "auth/service_client.h"
 #include "auth/stored_credential.h"
 #include "auth/token_response.h"
 
@@ -19,13 +19,13 @@ boost::asio::awaitable<Result<std::string>> current_access_token(app::App& app) 
         co_return Result<std::string>(boost::system::in_place_value, state.session->access_token);
     }
     const AuthSession current = *state.session;
-    ServiceRequest refresh{.method = boost::beast::http::verb::post,
-                           .url = api_url(app, "/desktop/oauth/token"),
-                           .body = nlohmann::json{{"grant_type", "refresh_token"},
-                                                  {"client_id", current.client_id},
-                                                  {"refresh_token", current.refresh_token},
-                                                  {"resource", resource_indicator(app)}}};
-    auto reply = co_await service_client(app).send_and_read(
+    api::ServiceRequest refresh{.method = boost::beast::http::verb::post,
+                                .url = api::api_url(app, "/desktop/oauth/token"),
+                                .body = nlohmann::json{{"grant_type", "refresh_token"},
+                                                       {"client_id", current.client_id},
+                                                       {"refresh_token", current.refresh_token},
+                                                       {"resource", api::resource_indicator(app)}}};
+    auto reply = co_await api::service_client(app).send_and_read(
         std::move(refresh), "Could not reach Voxlet. Check your connection.");
     if (!reply) {
         co_return reply.error();

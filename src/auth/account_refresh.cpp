@@ -1,9 +1,9 @@
 #include "auth/account_refresh.h"
 
+#include "api/service_client.h"
 #include "app/app.h"
 #include "auth/access_token.h"
 #include "auth/account_state.h"
-#include "auth/service_client.h"
 
 namespace voxlet::auth {
 
@@ -12,10 +12,10 @@ boost::asio::awaitable<Result<nlohmann::json>> refresh_account(app::App& app) {
     if (!token) {
         co_return token.error();
     }
-    ServiceRequest allowance{.method = boost::beast::http::verb::get,
-                             .url = api_url(app, "/desktop/quota"),
-                             .bearer_token = std::move(*token)};
-    auto quota = co_await service_client(app).send_and_read(
+    api::ServiceRequest allowance{.method = boost::beast::http::verb::get,
+                                  .url = api::api_url(app, "/desktop/quota"),
+                                  .bearer_token = std::move(*token)};
+    auto quota = co_await api::service_client(app).send_and_read(
         std::move(allowance), "Could not reach Voxlet. Check your connection.");
     if (!quota) {
         co_return quota.error();

@@ -1,12 +1,12 @@
 #include "auth/sign_in.h"
 
+#include "api/service_client.h"
 #include "app/app.h"
 #include "auth/account_refresh.h"
 #include "auth/account_state.h"
 #include "auth/form_encoding.h"
 #include "auth/login_listener.h"
 #include "auth/pkce.h"
-#include "auth/service_client.h"
 #include "auth/stored_credential.h"
 #include "auth/token_response.h"
 #include "telemetry/usage_events.h"
@@ -48,14 +48,14 @@ Result<tcp::acceptor> open_listener(const asio::any_io_executor& executor) {
 asio::awaitable<Result<std::string>> register_client(app::App& app,
                                                      const std::string& redirect_uri) {
     const std::string client_name = "Voxlet Desktop \u00B7 " + std::string(app::client_os);
-    ServiceRequest registration{
+    api::ServiceRequest registration{
         .method = verb::post,
-        .url = api_url(app, "/desktop/oauth/register"),
+        .url = api::api_url(app, "/desktop/oauth/register"),
         .body = nlohmann::json{{"client_name", client_name},
                                {"redirect_uris", nlohmann::json::array({redirect_uri})},
                                {"token_endpoint_auth_method", "none"}}};
-    auto reply = co_await service_client(app).send_and_read(std::move(registration),
-                                                            "Could not reach the sign-in service.");
+    auto reply = co_await api::service_client(app).send_and_read(
+        std::move(registration), "Could not reach the sign-in service.");
     if (!reply) {
         co_return reply.error();
     }
@@ -100,15 +100,16 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app) {
 
     const std::string state = random_url_token();
     const std::string verifier = make_code_verifier();
-    const std::string authorization_url = with_form_query(
-        api_url(app, "/desktop/oauth/authorize"), {{"client_id", *client_id},
-                                                   {"redirect_uri", redirect_uri},
-                                                   {"state", state},
-                                                   {"response_type", "code"},
-                                                   {"scope", "dictation"},
-                                                   {"code_challenge_method", "S256"},
-                                                   {"code_challenge", code_challenge(verifier)},
-                                                   {"resource", resource_indicator(app)}});
+    const std::string authorization_url =
+        with_form_query(api::api_url(app, "/desktop/oauth/authorize"),
+                        {{"client_id", *client_id},
+                         {"redirect_uri", redirect_uri},
+                         {"state", state},
+                         {"response_type", "code"},
+                         {"scope", "dictation"},
+                         {"code_challenge_method", "S256"},
+                         {"code_challenge", code_challenge(verifier)},
+                         {"resource", api::resource_indicator(app)}});
     if (!app.platform().opener.open(authorization_url)) {
         co_return "Could not open your browser. Check your default browser setting.";
     }
@@ -121,15 +122,16 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app) {
         co_return code.error().text();
     }
 
-    ServiceRequest exchange{.method = verb::post,
-                            .url = api_url(app, "/desktop/oauth/token"),
-                            .body = nlohmann::json{{"grant_type", "authorization_code"},
-                                                   {"client_id", *client_id},
-                                                   {"code", *code},
-                                                   {"redirect_uri", redirect_uri},
-                                                   {"code_verifier", verifier},
-                                                   {"resource", resource_indicator(app)}}};
-    auto reply = co_await service_client(app).send_and_read(
+    api::ServiceRequest exchange{.method = verb::post,
+                                 .url = api::api_url(app, "/desktop/oauth/token"),
+                                 .body =
+                                     nlohmann::json{{"grant_type", "authorization_code"},
+                                                    {"client_id", *client_id},
+                                                    {"code", *code},
+                                                    {"redirect_uri", redirect_uri},
+                                                    {"code_verifier", verifier},
+                                                    {"resource", api::resource_indicator(app)}}};
+    auto reply = co_await api::service_client(app).send_and_read(
         std::move(exchange), "Sign-in could not finish. Please start again.");
     if (!reply) {
         co_return reply.error().text();

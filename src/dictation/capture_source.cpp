@@ -92,14 +92,14 @@ void run_synthetic(const SyntheticCaptureSource::Options& options,
 } // namespace
 
 void MicrophoneCaptureSource::start(app::App& app, audio::CaptureRequest request) {
-    audio::start_capture(app, std::move(request));
+    audio::start_capture(app.platform().audio, m_cues, m_runs, std::move(request));
 }
 
 void SyntheticCaptureSource::start(app::App&, audio::CaptureRequest request) {
-    std::thread([options = m_options, request = std::move(request)] {
+    m_runs.start([options = m_options, request = std::move(request)] {
         run_synthetic(options, request);
         audio::send_blocking(*request.events, audio::capture::Stopped{});
-    }).detach();
+    });
 }
 
 std::vector<std::uint8_t> SyntheticCaptureSource::tone_bytes(std::uint64_t count) {
@@ -110,11 +110,10 @@ std::vector<std::uint8_t> SyntheticCaptureSource::tone_bytes(std::uint64_t count
 }
 
 CaptureSource& capture_source(app::App& app) {
-    static MicrophoneCaptureSource microphone;
-    if (const auto& chosen = app.capture_source()) {
-        return *chosen;
+    if (!app.capture_source()) {
+        app.set_capture_source(std::make_shared<MicrophoneCaptureSource>());
     }
-    return microphone;
+    return *app.capture_source();
 }
 
 void set_capture_source(app::App& app, std::shared_ptr<CaptureSource> source) {

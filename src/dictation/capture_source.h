@@ -22,12 +22,21 @@ class CaptureSource {
 public:
     virtual ~CaptureSource() = default;
     virtual void start(app::App& app, audio::CaptureRequest request) = 0;
+    // Waits until every run started so far has ended; a run ends soon after its stop flag is set.
+    virtual void join_runs() = 0;
 };
 
 // The microphone, through the audio module's capture run over the platform's audio system.
+// Its runs share one cue player; both are released only after every run has ended, and the
+// platform's audio system must outlive the source.
 class MicrophoneCaptureSource final : public CaptureSource {
 public:
     void start(app::App& app, audio::CaptureRequest request) override;
+    void join_runs() override { m_runs.join_all(); }
+
+private:
+    std::shared_ptr<audio::CuePlayer> m_cues = std::make_shared<audio::CuePlayer>();
+    audio::CaptureThreads m_runs; // declared last: joined before the cue player goes
 };
 
 // Audio made up at real-time pace, for tests and for running without a microphone: a tone or
@@ -55,16 +64,18 @@ public:
     SyntheticCaptureSource() = default;
     explicit SyntheticCaptureSource(Options options) : m_options(std::move(options)) {}
     void start(app::App& app, audio::CaptureRequest request) override;
+    void join_runs() override { m_runs.join_all(); }
 
     // The first `count` bytes every tone run produces, to check what the service received.
     static std::vector<std::uint8_t> tone_bytes(std::uint64_t count);
 
 private:
     Options m_options;
+    audio::CaptureThreads m_runs;
 };
 
 // The capture source of this application: the one set with `set_capture_source`, else the
-// microphone.
+// microphone (a source the application keeps from first use until it ends).
 CaptureSource& capture_source(app::App& app);
 void set_capture_source(app::App& app, std::shared_ptr<CaptureSource> source);
 

@@ -1,13 +1,13 @@
 #include "dictation/dictation_protocol.h"
 
+#include "api/service_client.h"
+#include "api/service_json.h"
 #include "app/app.h"
 #include "app/app_config.h"
-#include "auth/service_client.h"
-#include "auth/service_json.h"
+#include "app/task_failure.h"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -90,12 +90,12 @@ asio::awaitable<Result<json>> create_dictation(app::App& app, const std::string&
         {"language", language},
         {"client",
          {{"os", app::client_os}, {"arch", app::client_arch}, {"version", app::version}}}};
-    auth::ServiceRequest request{.method = beast::http::verb::post,
-                                 .url = auth::api_url(app, "/desktop/dictations"),
-                                 .bearer_token = access_token,
-                                 .body = body};
+    api::ServiceRequest request{.method = beast::http::verb::post,
+                                .url = api::api_url(app, "/desktop/dictations"),
+                                .bearer_token = access_token,
+                                .body = body};
     constexpr std::string_view unreachable = "Could not reach Voxlet. Check your connection.";
-    auto& client = auth::service_client(app);
+    auto& client = api::service_client(app);
     auto response = co_await client.send(request, unreachable);
     if (!response) {
         response = co_await client.send(request, unreachable);
@@ -103,7 +103,7 @@ asio::awaitable<Result<json>> create_dictation(app::App& app, const std::string&
     if (!response) {
         co_return response.error();
     }
-    auto created = co_await auth::read_service_json(*response);
+    auto created = co_await api::read_service_json(*response);
     if (!created) {
         co_return created.error();
     }
@@ -148,7 +148,7 @@ open_stream(app::App& app, const boost::urls::url& url, const std::string& acces
     }
     request.headers.emplace_back("Authorization", authorization);
 
-    const auto tls = auth::service_client(app).tls_context();
+    const auto tls = api::service_client(app).tls_context();
     const auto could_not_open =
         "Could not open the recording connection. Check your connection and firewall.";
     if (!tls) {
@@ -222,7 +222,8 @@ asio::awaitable<AwaitedResult> await_result(app::App& app, DictationStream& stre
             inbox->wake.cancel();
         }
     });
-    asio::co_spawn(executor, read_frames(stream.shared(), inbox), asio::detached);
+    asio::co_spawn(executor, read_frames(stream.shared(), inbox),
+                   app::log_task_failure("the stream reader"));
 
     auto quiet_since = Clock::now();
     for (;;) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace voxlet::app {
 class App;
@@ -10,10 +13,20 @@ class App;
 namespace voxlet::dictation {
 
 // The file that remembers a dictation whose result has not arrived, beside the settings file.
-inline constexpr const char* pending_result_file_name = "pending-result.json";
+inline constexpr std::string_view pending_result_file_name = "pending-result.json";
+inline constexpr std::string_view pending_result_temporary_file_name = "pending-result.tmp";
+inline constexpr std::size_t pending_result_file_limit = 4 * 1024;
 
-// Replaces the pending dictation id, and writes {"id":…} to "pending-result.json" (or deletes
-// the file for none). File failures are ignored: the id in memory still guards new dictations.
+// True for a service dictation id: exactly 32 hexadecimal digits.
+bool is_dictation_id(std::string_view id);
+
+// The id of a dictation whose result was not delivered before the last exit, if the file in
+// `folder` holds a well-formed one; anything else is ignored without a word.
+std::optional<std::string> read_pending_dictation_id(const std::filesystem::path& folder);
+
+// Replaces the pending dictation id, and writes {"id":…} to "pending-result.json" durably (or
+// deletes the file for none). File failures are ignored: the id in memory still guards new
+// dictations.
 void set_pending_dictation(app::App& app, std::optional<std::string> id);
 
 } // namespace voxlet::dictation

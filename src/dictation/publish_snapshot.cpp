@@ -9,7 +9,7 @@ namespace {
 
 // Sizes, places and shows the overlay for a snapshot, or hides it. Runs on the user-interface
 // thread; failures of window operations are ignored.
-void update_windows(app::App& app, const nlohmann::json& snapshot) {
+void update_windows(app::App& app, const DictationSnapshot& snapshot) {
     auto& shell = app.shell();
     if (shell.has_window(app::main_window)) {
         (void)shell.set_title(app::main_window, window_title_for(snapshot));
@@ -25,7 +25,7 @@ void update_windows(app::App& app, const nlohmann::json& snapshot) {
     const auto size = expanded ? app::overlay_expanded : app::overlay_compact;
     (void)shell.set_inner_size(app::overlay_window, size.width, size.height);
 
-    const bool connecting = snapshot.value("phase", std::string()) == "connecting";
+    const bool connecting = snapshot.phase == DictationPhase::Connecting;
     auto monitor = connecting ? std::nullopt : shell.current_monitor(app::overlay_window);
     if (!monitor) {
         monitor = shell.monitor_under_pointer();
@@ -43,23 +43,23 @@ void update_windows(app::App& app, const nlohmann::json& snapshot) {
 
 } // namespace
 
-void publish_snapshot(app::App& app, const nlohmann::json& snapshot) {
+void publish_snapshot(app::App& app, const DictationSnapshot& snapshot) {
     auto& state = app.state();
     // Sequence, store and event are taken together so the windows receive snapshots in the order
     // they were stored, and a delayed action can tell whether anything newer exists.
-    const std::uint64_t sequence = state.current_snapshot.with([&](nlohmann::json& current) {
+    const std::uint64_t sequence = state.current_snapshot.with([&](DictationSnapshot& current) {
         const std::uint64_t next = state.snapshot_sequence.fetch_add(1) + 1;
         current = snapshot;
-        if (snapshot.value("phase", std::string()) == "success") {
+        if (snapshot.phase == DictationPhase::Success) {
             state.last_result.set(snapshot);
         }
-        (void)app.shell().emit(app::events::dictation_state, snapshot);
+        (void)app.shell().emit(app::events::dictation_state, to_json(snapshot));
         return next;
     });
     app.shell().post_to_ui([&app, snapshot] { update_windows(app, snapshot); });
 
-    const auto phase = snapshot.value("phase", std::string());
-    if (phase == "error" || (phase == "success" && !manual_copy_pending(snapshot))) {
+    if (snapshot.phase == DictationPhase::Error ||
+        (snapshot.phase == DictationPhase::Success && !manual_copy_pending(snapshot))) {
         app::schedule_overlay_hide(app, sequence);
     }
 }

@@ -1,8 +1,8 @@
 #include "dictation/recovery.h"
 
+#include "api/service_client.h"
 #include "app/app.h"
 #include "auth/access_token.h"
-#include "auth/service_client.h"
 #include "dictation/pending_result.h"
 #include "dictation/service_dictation.h"
 #include "dictation/snapshot.h"
@@ -36,7 +36,7 @@ asio::awaitable<Status> recover_result(app::App& app) {
         co_return fail("Finish your current dictation first.");
     }
 
-    publish_snapshot(app, {{"phase", "transcribing"}, {"id", *pending}});
+    publish_snapshot(app, DictationSnapshot::transcribing(*pending));
     const auto deadline = std::chrono::steady_clock::now() + app.timings().result_deadline;
     auto result = co_await poll_dictation_result(app, deadline, *pending, *recovery);
     state.active_dictation.with([&](auto& active) {
@@ -45,27 +45,27 @@ asio::awaitable<Status> recover_result(app::App& app) {
         }
     });
     if (!result) {
-        publish_snapshot(app, {{"phase", "error"}, {"message", result.error().text()}});
+        publish_snapshot(app, DictationSnapshot::error(result.error().text()));
         co_return result.error();
     }
-    const auto state_member = result->value("state", json());
-    const auto text = result->value("text", json());
-    if (recovery->cancelled.load() || state_member != "complete" || !text.is_string()) {
+    // A reply that is not an object is as incomplete as one without a finished transcript.
+    const bool complete = result->is_object() && result->value("state", json()) == "complete" &&
+                          result->value("text", json()).is_string();
+    if (recovery->cancelled.load() || !complete) {
         set_pending_dictation(app, std::nullopt);
         const auto sentence =
             "This dictation did not complete, or the recovery period has expired.";
-        publish_snapshot(app, {{"phase", "error"}, {"message", sentence}});
+        publish_snapshot(app, DictationSnapshot::error(sentence));
         co_return fail(sentence);
     }
-    const bool manual = state.settings.get().output == "manual";
-    publish_snapshot(app, {{"phase", "success"},
-                           {"id", *pending},
-                           {"text", text},
-                           {"delivery",
-                            {{"inserted", false},
-                             {"copied", false},
-                             {"message", manual ? "manual_copy" : "recovered"}}},
-                           {"billed_seconds", result->value("billed_seconds", json())}});
+    const bool manual = state.settings.get().output == settings::Output::Manual;
+    publish_snapshot(app,
+                     DictationSnapshot::success(
+                         *pending, (*result)["text"].get<std::string>(),
+                         output::DeliveryResult{.inserted = false,
+                                                .copied = false,
+                                                .message = manual ? "manual_copy" : "recovered"},
+                         result->value("billed_seconds", json())));
     set_pending_dictation(app, std::nullopt);
     co_return Status{};
 }
@@ -75,7 +75,7 @@ asio::awaitable<Status> discard_result(app::App& app) {
     if (!pending) {
         // Also removes a stray file.
         set_pending_dictation(app, std::nullopt);
-        publish_snapshot(app, {{"phase", "idle"}});
+        publish_snapshot(app, DictationSnapshot::idle());
         co_return Status{};
     }
     auto token = co_await auth::current_access_token(app);
@@ -83,18 +83,18 @@ asio::awaitable<Status> discard_result(app::App& app) {
         co_return token.error();
     }
     // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
-    auth::ServiceRequest request{.method = boost::beast::http::verb::delete_,
-                                 .url = auth::api_url(app, "/desktop/dictations/" + *pending),
-                                 .bearer_token = *token};
+    api::ServiceRequest request{.method = boost::beast::http::verb::delete_,
+                                .url = api::api_url(app, "/desktop/dictations/" + *pending),
+                                .bearer_token = *token};
     const std::string_view no_response = "Reconnect to cancel the pending dictation.";
-    auto response = co_await auth::service_client(app).send(std::move(request), no_response);
+    auto response = co_await api::service_client(app).send(std::move(request), no_response);
     if (!response) {
         co_return response.error();
     }
     const auto status = response->status();
     if (status == 404 || (status >= 200 && status < 300)) {
         set_pending_dictation(app, std::nullopt);
-        publish_snapshot(app, {{"phase", "idle"}});
+        publish_snapshot(app, DictationSnapshot::idle());
         co_return Status{};
     }
     co_return fail("Could not cancel the pending dictation.");

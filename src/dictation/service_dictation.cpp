@@ -1,9 +1,9 @@
 #include "dictation/service_dictation.h"
 
+#include "api/service_client.h"
+#include "api/service_json.h"
 #include "app/app.h"
 #include "auth/access_token.h"
-#include "auth/service_client.h"
-#include "auth/service_json.h"
 
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -17,7 +17,7 @@ using boost::beast::http::verb;
 namespace {
 
 std::string dictation_url(const app::App& app, const std::string& id) {
-    return auth::api_url(app, "/desktop/dictations/" + id);
+    return api::api_url(app, "/desktop/dictations/" + id);
 }
 
 bool unfinished(const nlohmann::json& result) {
@@ -34,11 +34,11 @@ bool unfinished(const nlohmann::json& result) {
 asio::awaitable<void> delete_service_dictation(app::App& app, const std::string& access_token,
                                                const std::string& dictation_id) {
     // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
-    auth::ServiceRequest request{.method = verb::delete_,
-                                 .url = dictation_url(app, dictation_id),
-                                 .bearer_token = access_token};
+    api::ServiceRequest request{.method = verb::delete_,
+                                .url = dictation_url(app, dictation_id),
+                                .bearer_token = access_token};
     const std::string_view no_response = "Could not reach Voxlet. Check your connection.";
-    (void)co_await auth::service_client(app).send(std::move(request), no_response);
+    (void)co_await api::service_client(app).send(std::move(request), no_response);
 }
 
 asio::awaitable<Result<nlohmann::json>>
@@ -59,10 +59,10 @@ poll_dictation_result(app::App& app, std::chrono::steady_clock::time_point deadl
             continue;
         }
         // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
-        auth::ServiceRequest request{
+        api::ServiceRequest request{
             .method = verb::get, .url = dictation_url(app, dictation_id), .bearer_token = *token};
         const std::string_view no_response = "Could not reach Voxlet. Check your connection.";
-        auto response = co_await auth::service_client(app).send(std::move(request), no_response);
+        auto response = co_await api::service_client(app).send(std::move(request), no_response);
         if (!response) {
             continue;
         }
@@ -70,7 +70,7 @@ poll_dictation_result(app::App& app, std::chrono::steady_clock::time_point deadl
             co_return fail("This recording is no longer available for this account. Discard it to "
                            "start again.");
         }
-        auto result = co_await auth::read_service_json(*response);
+        auto result = co_await api::read_service_json(*response);
         if (!result || unfinished(*result)) {
             continue;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "dictation/active_dictation.h"
+#include "domain/active_dictation.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>

@@ -5,6 +5,7 @@
 #endif
 
 #include "app/app.h"
+#include "app/task_failure.h"
 #include "auth/access_token.h"
 #include "auth/account_refresh.h"
 #include "dictation/allowance.h"
@@ -151,12 +152,12 @@ asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter
     if (bytes_sent < 8000) {
         co_await delete_service_dictation(app, context.access_token, id);
         set_pending_dictation(app, std::nullopt);
-        publish_snapshot(
-            app, {{"phase", "idle"}, {"message", "Hold the shortcut a little longer to record."}});
+        publish_snapshot(app,
+                         DictationSnapshot::idle("Hold the shortcut a little longer to record."));
         co_return Status{};
     }
 
-    publish_snapshot(app, {{"phase", "transcribing"}, {"id", id}});
+    publish_snapshot(app, DictationSnapshot::transcribing(id));
     context.active->finishing.store(true);
     co_await send_finish(stream);
 
@@ -197,11 +198,8 @@ asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter
                                  {"status", outcome.status},
                                  {"code", outcome.code},
                                  {"duration_ms", milliseconds_since(context.active->started_at)}});
-    publish_snapshot(app, {{"phase", "success"},
-                           {"text", *text},
-                           {"delivery", delivery.to_json()},
-                           {"billed_seconds", billed_seconds_of(result)},
-                           {"id", id}});
+    publish_snapshot(app,
+                     DictationSnapshot::success(id, *text, delivery, billed_seconds_of(result)));
     co_return Status{};
 }
 
@@ -269,7 +267,7 @@ asio::awaitable<void> run_session(app::App& app, SessionStart start) {
         if (!finishing) {
             set_pending_dictation(app, std::nullopt);
         }
-        publish_snapshot(app, {{"phase", "error"}, {"message", sentence}});
+        publish_snapshot(app, DictationSnapshot::error(sentence));
     }
 
     context.stop();
@@ -290,15 +288,8 @@ asio::awaitable<void> run_session(app::App& app, SessionStart start) {
 void start_session(app::App& app, SessionStart start) {
     // One strand per dictation: the session, its set-up and its stream never run at once.
     auto strand = asio::make_strand(app.executor());
-    asio::co_spawn(strand, run_session(app, std::move(start)), [](std::exception_ptr error) {
-        if (error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& bug) {
-                std::cerr << "voxlet: the dictation session failed: " << bug.what() << "\n";
-            }
-        }
-    });
+    asio::co_spawn(strand, run_session(app, std::move(start)),
+                   app::log_task_failure("the dictation session"));
 }
 
 } // namespace voxlet::dictation

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "domain/dictation_snapshot.h"
 
 #include <string_view>
 
@@ -11,18 +11,18 @@ class App;
 namespace voxlet::dictation {
 
 // True when the snapshot is a delivered result that waits for the user to copy or close it.
-bool manual_copy_pending(const nlohmann::json& snapshot);
+bool manual_copy_pending(const DictationSnapshot& snapshot);
 
 // The main window's title for a snapshot's phase.
-std::string_view window_title_for(const nlohmann::json& snapshot);
+std::string_view window_title_for(const DictationSnapshot& snapshot);
 
 // True for the phases the overlay shows.
-bool overlay_shows(const nlohmann::json& snapshot);
+bool overlay_shows(const DictationSnapshot& snapshot);
 
 // Stores the snapshot (and a "success" one as the last result), sends `dictation-state` to every
 // window, sets the main window's title and shows, places or hides the overlay. Callable from any
 // thread; window work is posted to the user-interface thread.
-void publish_snapshot(app::App& app, const nlohmann::json& snapshot);
+void publish_snapshot(app::App& app, const DictationSnapshot& snapshot);
 
 // Sets the active dictation's stop flag, and its cancelled flag when `cancel`; nothing without an
 // active dictation.

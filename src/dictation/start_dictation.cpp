@@ -39,13 +39,13 @@ Status start_dictation(app::App& app) {
     SessionStart start{
         .active = *started, .target_window = std::nullopt, .main_window_focused = false};
     const auto output = state.settings.get().output;
-    if (output == "insert" || output == "both") {
+    if (output == settings::Output::Insert || output == settings::Output::Both) {
         start.target_window = app.platform().keyboard.focused_window();
     }
     const auto focused = app.shell().is_focused(app::main_window);
     start.main_window_focused = focused && *focused;
 
-    publish_snapshot(app, {{"phase", "connecting"}, {"request_id", start.active->request_id}});
+    publish_snapshot(app, DictationSnapshot::connecting(start.active->request_id));
     start_session(app, std::move(start));
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "dictation/active_dictation.h"
+#include "domain/active_dictation.h"
 #include "platform/keyboard.h"
 
 #include <memory>

@@ -4,9 +4,9 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include "api/service_client.h"
 #include "app/app.h"
 #include "app/events.h"
-#include "auth/service_client.h"
 #include "dictation/allowance.h"
 #include "dictation/pending_result.h"
 #include "dictation/service_dictation.h"
@@ -45,9 +45,7 @@ void SessionContext::on_started() {
     telemetry::send_usage_event(app, "dictation_capture_ready",
                                 {{"request_id", active->request_id},
                                  {"duration_ms", milliseconds_since(active->started_at)}});
-    publish_snapshot(app, {{"phase", "recording"},
-                           {"max_seconds", allowance_seconds},
-                           {"request_id", active->request_id}});
+    publish_snapshot(app, DictationSnapshot::recording(allowance_seconds, active->request_id));
 }
 
 void SessionContext::on_level(float peak) {
@@ -63,101 +61,7 @@ void SessionContext::on_level(float peak) {
 void SessionContext::on_stopped() {
     capture_ended = true;
     if (!cancelled()) {
-        publish_snapshot(app, {{"phase", "uploading"}});
-    }
-}
-
-struct SessionWaiter::Shared {
-    explicit Shared(const asio::any_io_executor& executor) : wake(executor), space(executor) {}
-    std::optional<audio::CaptureEvent> captured;
-    std::shared_ptr<SetupOutcome> setup;
-    bool finished = false;
-    // Timers used as signals: cancelling one wakes its waiter. Everything runs on the session's
-    // strand, so a check and the wait that follows it are never interleaved with a signal.
-    asio::steady_timer wake;  // the session waits here for anything to happen
-    asio::steady_timer space; // the pump waits here until the session took its message
-};
-
-namespace {
-
-asio::awaitable<void> pump_capture_queue(std::shared_ptr<audio::CaptureQueue> queue,
-                                         std::shared_ptr<SessionWaiter::Shared> shared) {
-    while (!shared->finished) {
-        auto event = co_await audio::receive(*queue);
-        if (!event || shared->finished) {
-            co_return;
-        }
-        shared->captured = std::move(event);
-        shared->wake.cancel();
-        while (shared->captured && !shared->finished) {
-            shared->space.expires_at(Clock::time_point::max());
-            (void)co_await shared->space.async_wait(asio::as_tuple(asio::use_awaitable));
-        }
-    }
-}
-
-} // namespace
-
-SessionWaiter::SessionWaiter(const asio::any_io_executor& executor,
-                             std::shared_ptr<audio::CaptureQueue> queue,
-                             std::chrono::milliseconds tick)
-    : m_shared(std::make_shared<Shared>(executor)), m_tick(tick), m_next_tick(Clock::now()) {
-    asio::co_spawn(executor, pump_capture_queue(std::move(queue), m_shared),
-                   [](const std::exception_ptr&) {});
-}
-
-SessionWaiter::~SessionWaiter() {
-    m_shared->finished = true;
-    m_shared->space.cancel();
-}
-
-void SessionWaiter::deliver_setup(std::shared_ptr<SetupOutcome> outcome) {
-    m_shared->setup = std::move(outcome);
-    m_shared->wake.cancel();
-}
-
-std::optional<SessionWaiter::Wakeup> SessionWaiter::poll(Source source) {
-    switch (source) {
-    case Source::Setup:
-        if (m_shared->setup) {
-            return Wakeup{.source = Source::Setup,
-                          .event = {},
-                          .setup = std::exchange(m_shared->setup, nullptr)};
-        }
-        return std::nullopt;
-    case Source::Capture:
-        if (m_shared->captured) {
-            Wakeup wakeup{
-                .source = Source::Capture, .event = std::move(m_shared->captured), .setup = {}};
-            m_shared->captured.reset();
-            m_shared->space.cancel();
-            return wakeup;
-        }
-        return std::nullopt;
-    case Source::Tick:
-        if (Clock::now() >= m_next_tick) {
-            // A late ticker catches up: each missed tick fires in turn.
-            m_next_tick += m_tick;
-            return Wakeup{};
-        }
-        return std::nullopt;
-    }
-    return std::nullopt;
-}
-
-asio::awaitable<SessionWaiter::Wakeup> SessionWaiter::next() {
-    for (;;) {
-        std::array sources{Source::Setup, Source::Capture, Source::Tick};
-        std::shuffle(sources.begin(), sources.end(), m_random);
-        for (const auto source : sources) {
-            if (auto wakeup = poll(source)) {
-                co_return std::move(*wakeup);
-            }
-        }
-        // Nothing is ready: sleep until the next tick unless a message or the set-up's outcome
-        // arrives first.
-        m_shared->wake.expires_at(m_next_tick);
-        (void)co_await m_shared->wake.async_wait(asio::as_tuple(asio::use_awaitable));
+        publish_snapshot(app, DictationSnapshot::uploading());
     }
 }
 
@@ -173,7 +77,7 @@ asio::awaitable<SetupOutcome> set_up_stream(SessionContext& context) {
     if (context.cancelled()) {
         co_await delete_service_dictation(app, context.access_token, id);
         set_pending_dictation(app, std::nullopt);
-        publish_snapshot(app, {{"phase", "idle"}});
+        publish_snapshot(app, DictationSnapshot::idle());
         co_return fail(recording_cancelled);
     }
     const auto stream_url = created->contains("stream_url") ? (*created)["stream_url"] : json();

@@ -2,11 +2,11 @@
 
 namespace voxlet::output {
 
-DeliveryResult deliver_text(app::App&, const std::string&, const std::string& output,
+DeliveryResult deliver_text(app::App&, const std::string&, settings::Output output,
                             std::optional<platform::WindowHandle>, bool) {
     return DeliveryResult{.inserted = false,
                           .copied = false,
-                          .message = output == "manual" ? "manual_copy" : "ready"};
+                          .message = output == settings::Output::Manual ? "manual_copy" : "ready"};
 }
 
 } // namespace voxlet::output

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "shortcuts/accelerator.h"
+#include "domain/accelerator.h"
 
 #include <functional>
 

@@ -2,13 +2,50 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace voxlet::settings {
 
 namespace {
 
-using Member = std::variant<std::string Settings::*, bool Settings::*>;
+using Member =
+    std::variant<std::string Settings::*, bool Settings::*, Mode Settings::*, Output Settings::*>;
+
+template <typename Enum> struct Names;
+template <> struct Names<Mode> {
+    static constexpr std::array<std::pair<Mode, std::string_view>, 2> table{{
+        {Mode::Hold, "hold"},
+        {Mode::Toggle, "toggle"},
+    }};
+};
+template <> struct Names<Output> {
+    static constexpr std::array<std::pair<Output, std::string_view>, 4> table{{
+        {Output::Insert, "insert"},
+        {Output::Clipboard, "clipboard"},
+        {Output::Manual, "manual"},
+        {Output::Both, "both"},
+    }};
+};
+
+// Text that names no value decodes as `Unsupported`, so validation, not decoding, refuses it.
+template <typename Enum> Enum enum_from_text(std::string_view text) {
+    for (const auto& [value, name] : Names<Enum>::table) {
+        if (name == text) {
+            return value;
+        }
+    }
+    return Enum::Unsupported;
+}
+
+template <typename Enum> std::string_view enum_text(Enum value) {
+    for (const auto& [candidate, name] : Names<Enum>::table) {
+        if (candidate == value) {
+            return name;
+        }
+    }
+    return "";
+}
 
 struct Field {
     std::string_view name;
@@ -41,7 +78,11 @@ Status read_field(Settings& settings, const Field& field, const nlohmann::json& 
                 if (!value.is_string()) {
                     return fail("The setting " + std::string(field.name) + " must be text.");
                 }
-                settings.*member = value.get<std::string>();
+                if constexpr (std::is_same_v<T, std::string>) {
+                    settings.*member = value.get<std::string>();
+                } else {
+                    settings.*member = enum_from_text<T>(value.get_ref<const std::string&>());
+                }
             }
             return {};
         },
@@ -82,10 +123,26 @@ Result<Settings> decode_settings(const nlohmann::json& value) {
 nlohmann::ordered_json encode_settings(const Settings& settings) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (const auto& field : fields) {
-        std::visit([&](auto member) { out[std::string(field.name)] = settings.*member; },
-                   field.member);
+        std::visit(
+            [&](auto member) {
+                using T = std::remove_cvref_t<decltype(settings.*member)>;
+                if constexpr (std::is_same_v<T, Mode> || std::is_same_v<T, Output>) {
+                    out[std::string(field.name)] = enum_text(settings.*member);
+                } else {
+                    out[std::string(field.name)] = settings.*member;
+                }
+            },
+            field.member);
     }
     return out;
+}
+
+std::string_view to_text(Mode mode) {
+    return enum_text(mode);
+}
+
+std::string_view to_text(Output output) {
+    return enum_text(output);
 }
 
 std::string settings_file_text(const Settings& settings) {

@@ -28,8 +28,7 @@ std::optional<Sentence> validate_settings(const Settings& s) {
     if (s.shortcut.size() > max_shortcut_bytes || !shortcuts::parse_accelerator(s.shortcut)) {
         return Sentence("Choose a valid shortcut such as Control+Alt+Space.");
     }
-    if (!is_one_of(s.mode, {"hold", "toggle"}) ||
-        !is_one_of(s.output, {"insert", "clipboard", "manual", "both"})) {
+    if (s.mode == Mode::Unsupported || s.output == Output::Unsupported) {
         return Sentence("Choose a supported recording mode and output.");
     }
     if (!is_language_code(s.language)) {

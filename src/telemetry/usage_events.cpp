@@ -1,8 +1,8 @@
 #include "telemetry/usage_events.h"
 
+#include "api/service_client.h"
+#include "api/service_json.h"
 #include "app/app.h"
-#include "auth/service_client.h"
-#include "auth/service_json.h"
 #include "base/uuid.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -31,15 +31,15 @@ std::optional<std::string> valid_token_now(app::AppState& state) {
 }
 
 boost::asio::awaitable<void> deliver(app::App& app, std::string token, nlohmann::json body) {
-    auth::ServiceRequest event{.method = boost::beast::http::verb::post,
-                               .url = auth::api_url(app, "/desktop/events"),
-                               .bearer_token = std::move(token),
-                               .body = std::move(body)};
-    auto response = co_await auth::service_client(app).send(
+    api::ServiceRequest event{.method = boost::beast::http::verb::post,
+                              .url = api::api_url(app, "/desktop/events"),
+                              .bearer_token = std::move(token),
+                              .body = std::move(body)};
+    auto response = co_await api::service_client(app).send(
         std::move(event), "Could not reach Voxlet. Check your connection.");
     if (response) {
         // Read only so the connection can serve the next request; what it says does not matter.
-        (void)co_await auth::read_service_json(*response);
+        (void)co_await api::read_service_json(*response);
     }
 }
 

@@ -2,9 +2,10 @@
 
 #include "app/app.h"
 #include "app/command_dispatcher.h"
-#include "app/lifecycle.h"
 #include "app/runtime.h"
 #include "platform/fake/fake_platform.h"
+#include "program/commands.h"
+#include "program/lifecycle.h"
 
 #include <gtest/gtest.h>
 
@@ -45,11 +46,13 @@ struct TestApp {
             fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
             app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""});
         dispatcher =
-            std::make_unique<app::CommandDispatcher>(*application, app::application_commands());
+            std::make_unique<app::CommandDispatcher>(*application, program::application_commands());
     }
     ~TestApp() { runtime.shutdown(); }
 
-    Status start(app::LaunchOptions options = {}) { return app::run_setup(*application, options); }
+    Status start(program::LaunchOptions options = {}) {
+        return program::run_setup(*application, options);
+    }
 
     // Runs a command and waits for its answer (async commands answer from the runtime).
     Result<nlohmann::json> call(std::string_view name,

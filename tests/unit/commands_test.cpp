@@ -1,5 +1,6 @@
-#include "app/manual_result.h"
+#include "dictation/manual_result.h"
 #include "dictation/snapshot.h"
+#include "support/snapshots.h"
 #include "support/test_app.h"
 
 using nlohmann::json;
@@ -92,12 +93,13 @@ TEST_F(Commands, SetupEventsAndSignInEntry) {
     EXPECT_EQ(error_of("start_login"), "Finish signing in in your browser first.");
 }
 
-json manual_result(const std::string& id) {
-    return json{{"phase", "success"},
-                {"text", "hello"},
-                {"id", id},
-                {"billed_seconds", 2},
-                {"delivery", {{"inserted", false}, {"copied", false}, {"message", "manual_copy"}}}};
+voxlet::dictation::DictationSnapshot manual_result(const std::string& id) {
+    return voxlet::testing::snapshot(
+        {{"phase", "success"},
+         {"text", "hello"},
+         {"id", id},
+         {"billed_seconds", 2},
+         {"delivery", {{"inserted", false}, {"copied", false}, {"message", "manual_copy"}}}});
 }
 
 TEST_F(Commands, ClearResult) {
@@ -126,9 +128,11 @@ TEST_F(Commands, DismissClosesOnlyTheWaitingResult) {
     t.fakes.shell.clear_events();
 
     ASSERT_TRUE(t.call("dismiss_overlay_result", {{"resultId", "newer"}}));
-    EXPECT_EQ(t.state().current_snapshot.get(), (json{{"phase", "idle"}}));
-    EXPECT_EQ((*t.state().last_result.get())["delivery"]["message"], "manual_closed");
-    EXPECT_EQ((*t.state().last_result.get())["text"], "hello");
+    EXPECT_EQ(voxlet::testing::as_json(t.state().current_snapshot.get()),
+              (json{{"phase", "idle"}}));
+    EXPECT_EQ(voxlet::testing::as_json(t.state().last_result.get())["delivery"]["message"],
+              "manual_closed");
+    EXPECT_EQ(voxlet::testing::as_json(t.state().last_result.get())["text"], "hello");
     EXPECT_TRUE(t.fakes.shell.events_named("dictation-state").empty())
         << "the windows hear of it on the user-interface thread";
     t.fakes.shell.run_ui();
@@ -142,19 +146,19 @@ TEST_F(Commands, DismissClosesOnlyTheWaitingResult) {
 TEST_F(Commands, ANewerSnapshotWinsOverAFinishedManualResult) {
     voxlet::dictation::publish_snapshot(*t.application, manual_result("r1"));
     t.fakes.shell.run_ui();
-    const auto settled = voxlet::app::settle_manual_result(*t.application, manual_result("r1"),
-                                                           voxlet::app::ManualClose::Copied);
+    const auto settled = voxlet::dictation::settle_manual_result(
+        *t.application, manual_result("r1"), voxlet::dictation::ManualClose::Copied);
     ASSERT_TRUE(settled.done);
-    EXPECT_EQ((*t.state().last_result.get())["delivery"]["copied"], true);
-    voxlet::app::finish_manual_result(*t.application, settled.sequence);
-    voxlet::dictation::publish_snapshot(*t.application,
-                                        {{"phase", "connecting"}, {"request_id", "x"}});
+    EXPECT_EQ(voxlet::testing::as_json(t.state().last_result.get())["delivery"]["copied"], true);
+    voxlet::dictation::finish_manual_result(*t.application, settled.sequence);
+    voxlet::dictation::publish_snapshot(
+        *t.application, voxlet::testing::snapshot({{"phase", "connecting"}, {"request_id", "x"}}));
     t.fakes.shell.clear_events();
     t.fakes.shell.run_ui();
     EXPECT_TRUE(t.fakes.shell.events_named("dictation-state").empty());
     EXPECT_TRUE(t.fakes.shell.window("overlay").visible) << "the new dictation keeps the overlay";
-    EXPECT_FALSE(voxlet::app::settle_manual_result(*t.application, manual_result("r1"),
-                                                   voxlet::app::ManualClose::Closed)
+    EXPECT_FALSE(voxlet::dictation::settle_manual_result(*t.application, manual_result("r1"),
+                                                         voxlet::dictation::ManualClose::Closed)
                      .done);
 }
 
@@ -166,7 +170,8 @@ TEST_F(Commands, StartDictationGuardsInOrder) {
     voxlet::dictation::publish_snapshot(*t.application, manual_result("m"));
     EXPECT_EQ(error_of("start_dictation"),
               "Copy or close the current result before starting another dictation.");
-    voxlet::dictation::publish_snapshot(*t.application, {{"phase", "idle"}});
+    voxlet::dictation::publish_snapshot(*t.application,
+                                        voxlet::testing::snapshot({{"phase", "idle"}}));
     EXPECT_EQ(error_of("start_dictation"),
               "Recover or discard the pending result before starting another recording.");
     t.state().pending_dictation_id.set(std::nullopt);

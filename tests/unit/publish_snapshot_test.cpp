@@ -1,8 +1,11 @@
 #include "app/overlay.h"
 #include "dictation/snapshot.h"
+#include "support/snapshots.h"
 #include "support/test_app.h"
 
 using nlohmann::json;
+using voxlet::testing::as_json;
+using voxlet::testing::snapshot;
 using voxlet::testing::TestApp;
 
 namespace {
@@ -34,7 +37,7 @@ TEST(ManualCopyPending, OnlyAnUncopiedManualResultWithText) {
     const json base{{"phase", "success"},
                     {"text", "hi"},
                     {"delivery", {{"copied", false}, {"message", "manual_copy"}}}};
-    EXPECT_TRUE(voxlet::dictation::manual_copy_pending(base));
+    EXPECT_TRUE(voxlet::dictation::manual_copy_pending(snapshot(base)));
     auto copied = base;
     copied["delivery"]["copied"] = true;
     auto empty = base;
@@ -43,12 +46,12 @@ TEST(ManualCopyPending, OnlyAnUncopiedManualResultWithText) {
     inserted["delivery"]["message"] = "inserted";
     auto error = base;
     error["phase"] = "error";
-    for (const auto& snapshot : {copied, empty, inserted, error, json{{"phase", "idle"}}}) {
-        EXPECT_FALSE(voxlet::dictation::manual_copy_pending(snapshot)) << snapshot.dump();
+    for (const auto& value : {copied, empty, inserted, error, json{{"phase", "idle"}}}) {
+        EXPECT_FALSE(voxlet::dictation::manual_copy_pending(snapshot(value))) << value.dump();
     }
     auto copied_not_boolean = base;
     copied_not_boolean["delivery"]["copied"] = "true";
-    EXPECT_TRUE(voxlet::dictation::manual_copy_pending(copied_not_boolean));
+    EXPECT_TRUE(voxlet::dictation::manual_copy_pending(snapshot(copied_not_boolean)));
 }
 
 class PublishSnapshot : public ::testing::Test {
@@ -61,8 +64,8 @@ protected:
         t.fakes.shell.set_pointer_monitor(voxlet::platform::Monitor{1920, 0, 1280, 1000, 1.0});
         t.fakes.shell.clear_events();
     }
-    void publish(const json& snapshot) {
-        voxlet::dictation::publish_snapshot(*t.application, snapshot);
+    void publish(const json& value) {
+        voxlet::dictation::publish_snapshot(*t.application, snapshot(value));
         t.fakes.shell.run_ui();
     }
     TestApp t;
@@ -99,12 +102,14 @@ TEST_F(PublishSnapshot, ErrorHidesTheOverlayLaterUnlessSomethingNewerCame) {
     EXPECT_TRUE(t.fakes.shell.window("overlay").visible);
     ASSERT_TRUE(t.fakes.shell.run_ui_when_posted(std::chrono::seconds(5)));
     EXPECT_FALSE(t.fakes.shell.window("overlay").visible);
-    EXPECT_EQ(t.state().current_snapshot.get()["phase"], "error") << "the hide changes no state";
+    EXPECT_EQ(as_json(t.state().current_snapshot.get())["phase"], "error")
+        << "the hide changes no state";
 
     // The hide of an error is stale once a new dictation was published.
-    voxlet::dictation::publish_snapshot(*t.application, {{"phase", "error"}, {"message", "x"}});
     voxlet::dictation::publish_snapshot(*t.application,
-                                        {{"phase", "connecting"}, {"request_id", "r"}});
+                                        snapshot({{"phase", "error"}, {"message", "x"}}));
+    voxlet::dictation::publish_snapshot(*t.application,
+                                        snapshot({{"phase", "connecting"}, {"request_id", "r"}}));
     t.fakes.shell.run_ui();
     ASSERT_TRUE(t.fakes.shell.run_ui_when_posted(std::chrono::seconds(5)));
     EXPECT_TRUE(t.fakes.shell.window("overlay").visible);
@@ -118,7 +123,7 @@ TEST_F(PublishSnapshot, SuccessBecomesTheLastResult) {
         {"billed_seconds", nullptr},
         {"delivery", {{"inserted", true}, {"copied", false}, {"message", "inserted"}}}};
     publish(delivered);
-    EXPECT_EQ(t.state().last_result.get(), delivered);
+    EXPECT_EQ(as_json(t.state().last_result.get()), delivered);
     EXPECT_EQ(t.fakes.shell.window("overlay").height, 76);
     ASSERT_TRUE(t.fakes.shell.run_ui_when_posted(std::chrono::seconds(5)));
     EXPECT_FALSE(t.fakes.shell.window("overlay").visible);

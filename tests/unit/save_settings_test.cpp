@@ -1,4 +1,5 @@
 #include "settings/settings_file.h"
+#include "shortcuts/accelerator.h"
 #include "support/test_app.h"
 
 #include <fstream>

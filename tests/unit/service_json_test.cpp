@@ -1,8 +1,8 @@
-#include "auth/service_json.h"
+#include "api/service_json.h"
 
 #include <gtest/gtest.h>
 
-namespace voxlet::auth {
+namespace voxlet::api {
 namespace {
 
 using Outcome = net::HttpBody::Outcome;
@@ -71,4 +71,4 @@ TEST(ReadServiceJson, JudgesEveryKindOfReply) {
 }
 
 } // namespace
-} // namespace voxlet::auth
+} // namespace voxlet::api

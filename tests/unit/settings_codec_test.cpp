@@ -95,8 +95,8 @@ TEST(SettingsDecoding, ArrayFormAndDefaults) {
         json::array({"Alt+F5", "toggle", "both", "fr", false, true, "Mic", "de", true}));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->shortcut, "Alt+F5");
-    EXPECT_EQ(decoded->mode, "toggle");
-    EXPECT_EQ(decoded->output, "both");
+    EXPECT_EQ(decoded->mode, voxlet::settings::Mode::Toggle);
+    EXPECT_EQ(decoded->output, voxlet::settings::Output::Both);
     EXPECT_EQ(decoded->language, "fr");
     EXPECT_FALSE(decoded->sounds);
     EXPECT_TRUE(decoded->autostart);
@@ -106,7 +106,7 @@ TEST(SettingsDecoding, ArrayFormAndDefaults) {
 
     auto shorter = decode_settings(json::array({"Alt+F5"}));
     ASSERT_TRUE(shorter);
-    EXPECT_EQ(shorter->mode, "hold");
+    EXPECT_EQ(shorter->mode, voxlet::settings::Mode::Hold);
 
     EXPECT_FALSE(decode_settings(json::array({"a", "b", "c", "d", true, true, "e", "f", true, 1})));
 }
@@ -159,8 +159,8 @@ TEST(SettingsFile, LoadFallsBackToDefaultsAndLeavesTheFile) {
     }
     std::ofstream(path, std::ios::trunc) << "{\"output\": \"clipboard\", \"mode\": \"toggle\"}";
     const auto loaded = voxlet::settings::load_settings(path);
-    EXPECT_EQ(loaded.output, "clipboard");
-    EXPECT_EQ(loaded.mode, "toggle");
+    EXPECT_EQ(loaded.output, voxlet::settings::Output::Clipboard);
+    EXPECT_EQ(loaded.mode, voxlet::settings::Mode::Toggle);
     EXPECT_EQ(loaded.ui_language, "auto");
     EXPECT_EQ(voxlet::settings::load_settings(folder.path() / "missing.json"), Settings{});
 }
@@ -169,18 +169,18 @@ TEST(SettingsFile, WriteReplacesTheFileAndLeavesNoTemporary) {
     voxlet::testing::TempFolder folder;
     const auto path = folder.path() / "nested" / "preferences.json";
     Settings settings;
-    settings.output = "manual";
+    settings.output = voxlet::settings::Output::Manual;
     ASSERT_TRUE(voxlet::settings::write_settings_file(settings, path));
-    settings.output = "both";
+    settings.output = voxlet::settings::Output::Both;
     ASSERT_TRUE(voxlet::settings::write_settings_file(settings, path));
-    EXPECT_EQ(voxlet::settings::load_settings(path).output, "both");
+    EXPECT_EQ(voxlet::settings::load_settings(path).output, voxlet::settings::Output::Both);
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "nested" / "preferences.tmp"));
 
-    settings.mode = "bad";
+    settings.mode = voxlet::settings::Mode::Unsupported;
     auto refused = voxlet::settings::write_settings_file(settings, path);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), bad_mode);
-    EXPECT_EQ(voxlet::settings::load_settings(path).output, "both");
+    EXPECT_EQ(voxlet::settings::load_settings(path).output, voxlet::settings::Output::Both);
 }
 
 TEST(SettingsFile, FolderThatCannotBeCreated) {

@@ -1,5 +1,5 @@
+#include "program/shortcut_control.h"
 #include "settings/settings.h"
-#include "shortcuts/shortcut_handling.h"
 #include "support/test_app.h"
 
 using voxlet::platform::ShortcutState;
@@ -10,7 +10,7 @@ namespace {
 class ShortcutHandling : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(t.start()); }
-    void set_mode(const std::string& mode) {
+    void set_mode(voxlet::settings::Mode mode) {
         t.state().settings.with([&](auto& s) { s.mode = mode; });
     }
     // Pretends a dictation runs, so a start is a no-op and a stop is visible on the record.
@@ -40,7 +40,7 @@ TEST_F(ShortcutHandling, HoldStartsOnceAndStopsOnRelease) {
 }
 
 TEST_F(ShortcutHandling, ToggleStopsOnTheSecondPress) {
-    set_mode("toggle");
+    set_mode(voxlet::settings::Mode::Toggle);
     t.fakes.shortcuts.press(ShortcutState::Pressed);
     t.fakes.shortcuts.press(ShortcutState::Released);
     EXPECT_EQ(connecting_count(), 1u);
@@ -66,7 +66,7 @@ TEST_F(ShortcutHandling, CaptureSuppressesPressesButNotTheMatchingRelease) {
 
 TEST_F(ShortcutHandling, ApplyShortcutMessages) {
     t.fakes.shortcuts.fail_release = true;
-    EXPECT_EQ(voxlet::shortcuts::apply_shortcut(*t.application).error().text(),
+    EXPECT_EQ(voxlet::program::apply_current_shortcut(*t.application).error().text(),
               "Could not release the previous shortcut.");
     t.fakes.shortcuts.fail_release = false;
     t.fakes.shell.clear_events();

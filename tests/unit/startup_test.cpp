@@ -1,3 +1,4 @@
+#include "shortcuts/accelerator.h"
 #include "support/test_app.h"
 
 #include <fstream>
@@ -50,7 +51,7 @@ TEST(Startup, AutostartComesFromTheLoginRegistrationNotTheFile) {
         ASSERT_TRUE(t.start());
         const auto settings = t.state().settings.get();
         EXPECT_EQ(settings.autostart, expected);
-        EXPECT_EQ(settings.output, "manual");
+        EXPECT_EQ(settings.output, voxlet::settings::Output::Manual);
         std::ifstream in(t.settings_folder() / "preferences.json");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), text)
             << "start-up never rewrites the file";
@@ -96,14 +97,15 @@ TEST(Startup, FailuresThatEndStartUpAndOnesThatDoNot) {
 
     TestApp window_failures;
     window_failures.fakes.shell.fail_window_operations(true);
-    EXPECT_TRUE(window_failures.start(voxlet::app::LaunchOptions{.at_login = true}));
+    EXPECT_TRUE(window_failures.start(voxlet::program::LaunchOptions{.at_login = true}));
 }
 
 TEST(Startup, LaunchAtLoginHidesTheMainWindow) {
-    EXPECT_TRUE(voxlet::app::parse_launch_arguments({"--other", "--autostart"}).at_login);
-    EXPECT_FALSE(voxlet::app::parse_launch_arguments({"--Autostart", "--autostart=1"}).at_login);
+    EXPECT_TRUE(voxlet::program::parse_launch_arguments({"--other", "--autostart"}).at_login);
+    EXPECT_FALSE(
+        voxlet::program::parse_launch_arguments({"--Autostart", "--autostart=1"}).at_login);
     TestApp t;
-    ASSERT_TRUE(t.start(voxlet::app::parse_launch_arguments({"--autostart"})));
+    ASSERT_TRUE(t.start(voxlet::program::parse_launch_arguments({"--autostart"})));
     EXPECT_FALSE(t.fakes.shell.window("main").visible);
 }
 
@@ -132,7 +134,7 @@ TEST(Lifecycle, TrayItemsAndSecondInstance) {
     auto main = t.fakes.shell.window("main");
     main.minimized = true;
     t.fakes.shell.set_window("main", main);
-    voxlet::app::on_second_instance(*t.application, {});
+    voxlet::program::on_second_instance(*t.application, {});
     EXPECT_TRUE(t.fakes.shell.window("main").visible);
     EXPECT_TRUE(t.fakes.shell.window("main").minimized) << "a second launch does not restore";
 

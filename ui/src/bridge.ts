@@ -18,6 +18,8 @@ declare global {
     webkit?: { messageHandlers?: { voxlet?: NativeHandler } };
     // Called by the shell with each event the core sends.
     __voxletEvent?: (name: string, payload: unknown) => void;
+    // In preview mode only: the simulated core, for driving it from the developer tools or a test.
+    __voxletPreview?: { invoke(command: string, args?: Record<string, unknown>): Promise<unknown> };
   }
 }
 
@@ -37,6 +39,9 @@ window.__voxletEvent = deliver;
 
 const native = window.webkit?.messageHandlers?.voxlet;
 const preview = native ? null : createPreview(deliver);
+if (preview) {
+  window.__voxletPreview = { invoke: (command, args = {}) => preview.invoke(command, args) };
+}
 
 /** True when the page runs in a plain browser with the simulated core. */
 export const inPreview = preview !== null;

@@ -1,22 +1,18 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
-import { MainView } from "./MainView";
-import { OverlayView } from "./OverlayView";
-import { useAppState } from "./useAppState";
+import { App } from "./App";
+import type { PageKind } from "./usePage";
 import "./styles.css";
 
 // One page serves both windows; the overlay loads it with the `overlay` query parameter.
-const isOverlay = new URLSearchParams(window.location.search).has("overlay");
-document.documentElement.classList.add(isOverlay ? "overlay-page" : "main-page");
-
-function App() {
-  const page = useAppState();
-  return isOverlay ? <OverlayView page={page} /> : <MainView page={page} />;
-}
+const kind: PageKind = new URLSearchParams(window.location.search).has("overlay")
+  ? "overlay"
+  : "main";
+document.documentElement.classList.add(kind === "overlay" ? "overlay-page" : "main-page");
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <App kind={kind} />
   </StrictMode>,
 );

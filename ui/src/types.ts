@@ -1,4 +1,5 @@
-// The shapes the core sends: command answers and event payloads.
+// The shapes the core sends: command answers and event payloads. Every member may be missing or of
+// another type in a message from an older or newer core, so the page reads them defensively.
 
 export type DictationPhase =
   | "idle"
@@ -10,42 +11,72 @@ export type DictationPhase =
   | "error";
 
 export interface DeliveryResult {
-  inserted: boolean;
-  copied: boolean;
-  message: string;
+  inserted?: boolean;
+  copied?: boolean;
+  message?: string;
 }
 
 export interface DictationSnapshot {
-  phase: DictationPhase;
+  phase?: string;
   request_id?: string;
   max_seconds?: number;
   id?: string;
   text?: string;
   delivery?: DeliveryResult;
-  billed_seconds?: unknown;
+  billed_seconds?: number | null;
   message?: string;
+}
+
+export interface Quota {
+  plan?: string;
+  total_included_seconds?: number;
+  used_seconds?: number;
+  dictation_remaining_seconds?: number;
+  remaining_included_seconds?: number;
+  dictation_available?: boolean;
+  reset_at?: string;
+  [member: string]: unknown;
 }
 
 export interface AccountState {
   connected: boolean;
   connecting: boolean;
-  quota: Record<string, unknown> | null;
+  quota: Quota | null;
   error: string | null;
 }
 
 export interface ShortcutState {
   available: boolean;
   description: string;
+  wayland?: boolean;
 }
 
-export type Settings = Record<string, unknown>;
-export type PermissionState = Record<string, unknown>;
+/** The saved settings; members the page does not edit travel back unchanged. */
+export interface Settings {
+  shortcut: string;
+  mode: string;
+  output: string;
+  language: string;
+  sounds: boolean;
+  autostart: boolean;
+  microphone: string;
+  ui_language: string;
+  [member: string]: unknown;
+}
+
+export interface PermissionState {
+  microphone?: string;
+  insertion?: string;
+  clipboard?: string;
+  requesting?: boolean;
+  [member: string]: unknown;
+}
 
 export interface StateView {
   settings: Settings;
   platform: string;
   wayland: boolean;
-  version: string;
+  version?: string;
   permissions: PermissionState;
   release_channel: string;
   account: AccountState;

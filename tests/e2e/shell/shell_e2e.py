@@ -223,7 +223,7 @@ class RunningApp(unittest.TestCase):
     def test_2_page_rendered(self):
         driver = self.app.driver
         self.assertEqual(driver.url(), "voxlet://app/index.html")
-        self.assertIn("Ready", page_text(driver))
+        self.assertIn("Your voice. Right here.", page_text(driver))
         shot = driver.screenshot()
         os.makedirs(ARTIFACTS, exist_ok=True)
         with open(os.path.join(ARTIFACTS, "main-window.png"), "wb") as out:
@@ -260,7 +260,9 @@ class RunningApp(unittest.TestCase):
         app, driver = self.app, self.app.driver
         app.publish({"phase": "recording", "max_seconds": 120,
                      "request_id": "0b7f3c1e-2a4d-4c8e-9f10-1234567890ab"})
-        wait_for(lambda: "Recording" in page_text(driver), 10, "the main page to show Recording")
+        # Signed out, the main page shows no dictation card; its settings lock during a dictation.
+        wait_for(lambda: driver.execute("return document.getElementById('setting-shortcut').disabled"),
+                 10, "the main page to lock its settings")
         overlay = wait_for(lambda: (lambda i: i if i["viewable"] else None)(
             x11.window_info(app.overlay)), 10, "the overlay to show")
         screen_width, screen_height = x11.root_size()
@@ -284,7 +286,7 @@ class RunningApp(unittest.TestCase):
                     break
             else:
                 self.fail("WebDriver does not see the overlay's page")
-            wait_for(lambda: "Recording" in page_text(driver), 10, "the overlay page")
+            wait_for(lambda: "Listening" in page_text(driver), 10, "the overlay page")
         finally:
             driver.switch_to(main_handle)
 

@@ -7,6 +7,7 @@
 #include "local_service.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/credentials_libsecret.h"
+#include "program/commands.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -128,7 +129,8 @@ protected:
             app::ServiceAddresses{service().base_url(), service().base_url(), service().ca_file()});
         app->set_settings_path(settings_folder / "preferences.json");
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
-        dispatcher = std::make_unique<app::CommandDispatcher>(*app, app::application_commands());
+        dispatcher =
+            std::make_unique<app::CommandDispatcher>(*app, program::application_commands());
     }
 
     template <typename Awaitable> auto run(Awaitable task) {

@@ -77,7 +77,8 @@ TEST_F(Tokens, SignOutWhileTheServiceIsDownStillDeletesTheCredential) {
         states[0].payload,
         (nlohmann::json{
             {"connected", false}, {"connecting", false}, {"quota", nullptr}, {"error", nullptr}}));
-    EXPECT_EQ(app->state().current_snapshot.get(), (nlohmann::json{{"phase", "idle"}}));
+    EXPECT_EQ(dictation::to_json(app->state().current_snapshot.get()),
+              (nlohmann::json{{"phase", "idle"}}));
 
     // Signing out again, with nothing stored any more, succeeds as well.
     EXPECT_TRUE(command("sign_out").has_value());

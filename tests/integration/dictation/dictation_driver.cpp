@@ -4,14 +4,18 @@
 //
 //   voxlet_dictation_driver SETTINGS_FOLDER dictate   start a one-second dictation, then wait
 //   voxlet_dictation_driver SETTINGS_FOLDER recover   try to start, then recover the pending result
+//   voxlet_dictation_driver SETTINGS_FOLDER quit      start a dictation that records until stopped,
+//                                                     quit as the program does once it records,
+//                                                     and end with status 0
 #include "app/app.h"
 #include "app/command_dispatcher.h"
 #include "app/events.h"
-#include "app/lifecycle.h"
 #include "app/runtime.h"
 #include "auth/credential.h"
 #include "dictation/capture_source.h"
 #include "platform/fake/fake_platform.h"
+#include "program/commands.h"
+#include "program/lifecycle.h"
 #include "service_sign_in.h"
 
 #include <future>
@@ -43,7 +47,7 @@ void print_new_snapshots(platform::FakeShell& shell, std::size_t& printed) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: voxlet_dictation_driver SETTINGS_FOLDER dictate|recover\n";
+        std::cerr << "usage: voxlet_dictation_driver SETTINGS_FOLDER dictate|recover|quit\n";
         return 2;
     }
     const std::filesystem::path folder = argv[1];
@@ -61,14 +65,18 @@ int main(int argc, char** argv) {
     timings.result_deadline = std::chrono::seconds(20);
     app::App application(platform.facilities(), runtime.executor(), runtime.blocking_executor(),
                          timings, addresses);
-    application.set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>(
-        dictation::SyntheticCaptureSource::Options{.stop_after_bytes = 16000}));
-    if (auto ready = app::run_setup(application, app::LaunchOptions{}); !ready) {
+    dictation::SyntheticCaptureSource::Options audio;
+    if (mode != "quit") {
+        audio.stop_after_bytes = 16000;
+    }
+    application.set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>(audio));
+    if (auto ready = program::run_setup(application, program::LaunchOptions{}); !ready) {
         std::cerr << ready.error().text() << "\n";
         return 1;
     }
-    application.state().settings.with([](auto& settings) { settings.output = "manual"; });
-    app::CommandDispatcher dispatcher(application, app::application_commands());
+    application.state().settings.with(
+        [](auto& settings) { settings.output = voxlet::settings::Output::Manual; });
+    app::CommandDispatcher dispatcher(application, program::application_commands());
 
     // Wait for the restore to bring the session back.
     for (int i = 0; i < 2000; ++i) {
@@ -80,6 +88,21 @@ int main(int argc, char** argv) {
     }
 
     std::size_t printed = 0;
+    if (mode == "quit") {
+        (void)command(dispatcher, "start_dictation");
+        for (bool recording = false; !recording;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            for (const auto& event : platform.shell.events_named(app::events::dictation_state)) {
+                recording = recording || event.payload.value("phase", json()) == "recording";
+            }
+        }
+        print_new_snapshots(platform.shell, printed);
+        // The program's own way out: the quit request, then what follows the event loop.
+        program::request_exit(application);
+        program::finish_exit(application);
+        runtime.shutdown();
+        return 0;
+    }
     if (mode == "dictate") {
         const auto started = command(dispatcher, "start_dictation");
         if (!started) {

@@ -8,6 +8,7 @@
 #include "dictation/capture_source.h"
 #include "local_service.h"
 #include "platform/fake/fake_platform.h"
+#include "program/commands.h"
 #include "service_sign_in.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -43,6 +44,7 @@ public:
         ++starts;
         m_source.start(app, std::move(request));
     }
+    void join_runs() override { m_source.join_runs(); }
     std::atomic<int> starts{0};
 
 private:
@@ -74,7 +76,8 @@ protected:
             app::ServiceAddresses{service().base_url(), service().base_url(), service().ca_file()});
         app->set_settings_path(settings_folder / "preferences.json");
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
-        dispatcher = std::make_unique<app::CommandDispatcher>(*app, app::application_commands());
+        dispatcher =
+            std::make_unique<app::CommandDispatcher>(*app, program::application_commands());
         app->state().session = sign_in_at(service().base_url(), service().ca_file());
         use_source({});
         service().control(boost::beast::http::verb::post, "/control/clear");

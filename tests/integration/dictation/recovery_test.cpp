@@ -75,7 +75,8 @@ TEST_F(Recovery, UnansweredFinishLeavesAPendingResultToRecoverOrDiscard) {
     EXPECT_TRUE(std::filesystem::exists(pending_file()));
     service().control(verb::delete_, "/control/http-faults");
 
-    app->state().settings.with([](auto& settings) { settings.output = "insert"; });
+    app->state().settings.with(
+        [](auto& settings) { settings.output = voxlet::settings::Output::Insert; });
     platform.shell.clear_events();
     ASSERT_TRUE(command("recover_result").has_value());
     const auto recovered = snapshots();
@@ -178,6 +179,19 @@ TEST_F(Recovery, KilledDuringTranscribingTheProgramRecoversAfterARestart) {
     const auto answered = second.until([](const json& line) { return line.contains("recover"); });
     EXPECT_EQ(answered["recover"], nullptr);
     EXPECT_FALSE(std::filesystem::exists(pending_file()));
+}
+
+TEST_F(Recovery, QuittingWhileRecordingEndsCleanly) {
+    // The runtime, the capture thread and the state must come down in order; a use after free or a
+    // thread left blocked shows as a crash, a sanitizer report or a hang here.
+    Driver driver(settings_folder, "quit");
+    const auto recording =
+        driver.until([](const json& line) { return line.value("phase", json()) == "recording"; });
+    ASSERT_FALSE(recording.is_null());
+    int status = -1;
+    ASSERT_EQ(waitpid(driver.pid, &status, 0), driver.pid);
+    driver.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace

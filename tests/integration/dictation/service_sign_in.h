@@ -1,6 +1,6 @@
 #pragma once
 
-#include "auth/auth_session.h"
+#include "domain/auth_session.h"
 #include "local_service.h"
 
 #include <string>

@@ -74,7 +74,8 @@ TEST_F(Dictation, DeliversTheTranscriptOfEveryByteInOrder) {
 }
 
 TEST_F(Dictation, ManualOutputLeavesTheResultForCopying) {
-    app->state().settings.with([](auto& settings) { settings.output = "manual"; });
+    app->state().settings.with(
+        [](auto& settings) { settings.output = voxlet::settings::Output::Manual; });
     use_source({.stop_after_bytes = 16000});
     const auto published = dictate();
     ASSERT_EQ(published.back()["phase"], "success");

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "app/app_config.h"
+#include "base/result.h"
+#include "net/https_client.h"
+
+#include <boost/beast/http/verb.hpp>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace voxlet::app {
+class App;
+}
+
+namespace voxlet::api {
+
+// A response from the service whose head has arrived; read it with read_service_json.
+using ServiceResponse = net::HttpResponse;
+
+// One request to the service: every request carries `Accept: */*` and no user agent; a bearer
+// token adds `Authorization`, a body is sent as JSON.
+struct ServiceRequest {
+    boost::beast::http::verb method = boost::beast::http::verb::get;
+    std::string url;
+    std::optional<std::string> bearer_token;
+    std::optional<nlohmann::json> body;
+};
+
+// The process's one client for the service: one pool of connections shared by all tasks, a total
+// time limit per request, no redirects followed, servers verified against the built-in roots
+// (plus the development CA file when one is set).
+class ServiceClient {
+public:
+    ServiceClient(boost::asio::any_io_executor executor, const app::ServiceAddresses& addresses,
+                  std::chrono::milliseconds request_limit);
+
+    // Sends the request and waits for the response head. When the service cannot be reached, or
+    // the head does not arrive in time, the result is `no_response`, the caller's own sentence.
+    boost::asio::awaitable<Result<ServiceResponse>> send(ServiceRequest request,
+                                                         std::string_view no_response);
+
+    // send, then read_service_json.
+    boost::asio::awaitable<Result<nlohmann::json>> send_and_read(ServiceRequest request,
+                                                                 std::string_view no_response);
+
+    // The TLS settings, for the dictation's WebSocket stream to the same service; none when they
+    // could not be built (every request then fails as unreachable).
+    [[nodiscard]] std::shared_ptr<boost::asio::ssl::context> tls_context() const;
+    [[nodiscard]] std::chrono::milliseconds request_limit() const { return m_request_limit; }
+
+private:
+    std::optional<net::HttpsClient> m_https;
+    std::chrono::milliseconds m_request_limit;
+};
+
+// The shared client, made on first use and kept until the process ends.
+ServiceClient& service_client(app::App& app);
+
+// The API base URL immediately followed by `path`.
+std::string api_url(const app::App& app, std::string_view path);
+
+// The resource indicator sent with the authorization request and the token requests.
+std::string resource_indicator(const app::App& app);
+
+} // namespace voxlet::api

@@ -1,0 +1,25 @@
+#include "program/automation_commands.h"
+
+#include "dictation/snapshot.h"
+
+namespace voxlet::program {
+
+std::vector<app::Command> automation_commands() {
+    return {
+        {"test_publish_snapshot",
+         {{"snapshot", app::ArgType::Object}},
+         app::SyncHandler([](app::App& app, const nlohmann::json& args) -> Result<nlohmann::json> {
+             if (!args["snapshot"].is_object()) {
+                 return fail("The snapshot must be an object.");
+             }
+             auto snapshot = dictation::snapshot_from_json(args["snapshot"]);
+             if (!snapshot) {
+                 return snapshot.error();
+             }
+             dictation::publish_snapshot(app, *snapshot);
+             return nlohmann::json(nullptr);
+         })},
+    };
+}
+
+} // namespace voxlet::program

@@ -1,0 +1,187 @@
+#include "program/commands.h"
+
+#include "app/app.h"
+#include "auth/account_state.h"
+#include "auth/auth_commands.h"
+#include "auth/sign_in.h"
+#include "dictation/manual_result.h"
+#include "dictation/recovery.h"
+#include "dictation/snapshot.h"
+#include "dictation/start_dictation.h"
+#include "permissions/microphone_commands.h"
+#include "permissions/permissions.h"
+#include "program/lifecycle.h"
+#include "program/save_settings.h"
+#include "program/shortcut_control.h"
+#include "program/sign_out.h"
+#include "program/state_view.h"
+#include "telemetry/usage_events.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace voxlet::program {
+
+namespace {
+
+using nlohmann::json;
+
+Result<json> done(const Status& status) {
+    if (!status) {
+        return status.error();
+    }
+    return json(nullptr);
+}
+
+Result<json> open_page(app::App& app, const json& args) {
+    const auto page = args["page"].get<std::string>();
+    const std::string& site = app.addresses().site_url;
+    Status opened;
+    if (page == "plans") {
+        opened = app.platform().opener.open(site + "/pricing");
+    } else if (page == "privacy") {
+        opened = app.platform().opener.open(site + "/privacy");
+    } else if (page == "connections") {
+        opened = app.platform().opener.open(site + "/app/desktop/connections");
+    } else if (page == "microphone") {
+        opened = app.platform().opener.open_microphone_settings();
+    } else {
+        return fail("Open your system settings and allow microphone access for Voxlet.");
+    }
+    if (!opened) {
+        return fail("Could not open the requested page.");
+    }
+    return json(nullptr);
+}
+
+Result<json> clear_result(app::App& app, const json&) {
+    auto& state = app.state();
+    if (state.active_dictation.get()) {
+        return fail("Finish or cancel your dictation before clearing the result.");
+    }
+    state.last_result.set(std::nullopt);
+    dictation::publish_snapshot(app, dictation::DictationSnapshot::idle());
+    return json(nullptr);
+}
+
+Result<json> dismiss_overlay_result(app::App& app, const json& args) {
+    const auto result_id = args["resultId"].get<std::string>();
+    auto& state = app.state();
+    // Holding the active-dictation lock keeps a new dictation from starting while we settle.
+    return state.active_dictation.with([&](auto&) -> Result<json> {
+        const auto current = state.current_snapshot.get();
+        if (dictation::manual_copy_pending(current) && current.id == result_id) {
+            const auto settled =
+                dictation::settle_manual_result(app, current, dictation::ManualClose::Closed);
+            if (settled.done) {
+                dictation::finish_manual_result(app, settled.sequence);
+            }
+            return json(nullptr);
+        }
+        return fail("This result is no longer waiting to be copied.");
+    });
+}
+
+Result<json> start_login(app::App& app, const json&) {
+    auto& state = app.state();
+    if (state.connecting.exchange(true)) {
+        return fail("Finish signing in in your browser first.");
+    }
+    auth::publish_account_state(app, std::nullopt);
+    auth::start_sign_in_task(app);
+    return json(nullptr);
+}
+
+Result<json> report_setup_event(app::App& app, const json& args) {
+    const auto event = args["event"].get<std::string>();
+    if (event != "setup_viewed" && event != "setup_completed") {
+        return fail("Unsupported setup event.");
+    }
+    telemetry::send_usage_event(app, event, json::object());
+    return json(nullptr);
+}
+
+Result<json> request_insertion_permission(app::App& app, const json&) {
+    if (app.state().active_dictation.get()) {
+        return fail("Finish your dictation before changing permissions.");
+    }
+    telemetry::send_usage_event(app, "permission_requested", {{"permission", "insertion"}});
+    return permissions::publish_permissions(app);
+}
+
+Result<json> save_settings_command(app::App& app, const json& args) {
+    auto decoded = settings::decode_settings(args["settings"]);
+    if (!decoded) {
+        return fail("The argument settings of the command save_settings is not valid: " +
+                    decoded.error().text());
+    }
+    auto saved = program::save_settings(app, std::move(*decoded));
+    if (!saved) {
+        return saved.error();
+    }
+    return json(settings::encode_settings(*saved));
+}
+
+boost::asio::awaitable<Result<json>> get_state(app::App& app, json) {
+    // Awaited into a local: GCC 12 can corrupt a value awaited directly in a co_return.
+    json view = co_await state_view(app);
+    co_return view;
+}
+
+} // namespace
+
+std::vector<app::Command> core_commands() {
+    using enum app::ArgType;
+    return {
+        {"get_state", {}, app::AsyncHandler(get_state)},
+        {"save_settings", {{"settings", Object}}, app::SyncHandler(save_settings_command)},
+        {"open_settings", {}, app::SyncHandler([](app::App& app, const json&) {
+             return done(show_settings(app));
+         })},
+        {"open_page", {{"page", Text}}, app::SyncHandler(open_page)},
+        {"quit_app", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
+             request_exit(app);
+             return json(nullptr);
+         })},
+        {"start_dictation", {}, app::SyncHandler([](app::App& app, const json&) {
+             return done(dictation::start_dictation(app));
+         })},
+        {"stop_dictation", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
+             dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+             return json(nullptr);
+         })},
+        {"cancel_dictation", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
+             dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+             return json(nullptr);
+         })},
+        {"dismiss_overlay_result", {{"resultId", Text}}, app::SyncHandler(dismiss_overlay_result)},
+        {"clear_result", {}, app::SyncHandler(clear_result)},
+        {"start_login", {}, app::SyncHandler(start_login)},
+        {"get_permissions", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
+             return permissions::publish_permissions(app);
+         })},
+        {"request_insertion_permission", {}, app::SyncHandler(request_insertion_permission)},
+        {"request_shortcut_permission", {}, app::SyncHandler([](app::App& app, const json&) {
+             return done(program::apply_current_shortcut(app));
+         })},
+        {"set_shortcut_capture",
+         {{"active", Boolean}},
+         app::SyncHandler([](app::App& app, const json& args) -> Result<json> {
+             app.state().shortcut_capture_active.store(args["active"].get<bool>());
+             return json(nullptr);
+         })},
+        {"report_setup_event", {{"event", Text}}, app::SyncHandler(report_setup_event)},
+        {"sign_out", {}, app::AsyncHandler([](app::App& app, json) { return sign_out(app); })},
+    };
+}
+
+std::vector<app::Command> application_commands() {
+    std::vector<app::Command> commands = core_commands();
+    // Each module adds its own commands here.
+    std::ranges::move(auth::auth_commands(), std::back_inserter(commands));
+    std::ranges::move(dictation::dictation_commands(), std::back_inserter(commands));
+    std::ranges::move(permissions::microphone_commands(), std::back_inserter(commands));
+    return commands;
+}
+
+} // namespace voxlet::program

@@ -1,0 +1,128 @@
+#include "program/lifecycle.h"
+
+#include "app/app.h"
+#include "app/events.h"
+#include "auth/sign_in.h"
+#include "dictation/capture_source.h"
+#include "dictation/pending_result.h"
+#include "dictation/snapshot.h"
+#include "program/shortcut_control.h"
+#include "settings/settings_file.h"
+
+#include <cstdlib>
+
+namespace voxlet::program {
+
+namespace fs = std::filesystem;
+
+LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments) {
+    LaunchOptions options;
+    for (const auto& argument : arguments) {
+        if (argument == autostart_argument) {
+            options.at_login = true;
+        }
+    }
+    return options;
+}
+
+Status run_setup(app::App& app, const LaunchOptions& options) {
+    auto& platform = app.platform();
+    auto folder = platform.paths.settings_folder();
+    if (!folder) {
+        return folder.error();
+    }
+    app.set_settings_path(*folder / settings::settings_file_name);
+    auto loaded = settings::load_settings(app.settings_path());
+    const auto registered = platform.autostart.is_registered();
+    loaded.autostart = registered && *registered;
+
+    app.register_state(std::make_unique<app::AppState>(app.executor(), std::move(loaded)));
+    auto& state = app.state();
+    if (auto pending = dictation::read_pending_dictation_id(*folder)) {
+        state.pending_dictation_id.set(std::move(pending));
+    }
+
+    if (auto tray = platform.tray.build("Voxlet", tray_items(),
+                                        [&app](const std::string& id) { on_tray_item(app, id); });
+        !tray) {
+        return tray;
+    }
+    (void)platform.shell.set_focusable(app::overlay_window, false);
+    if (auto applied = program::apply_current_shortcut(app); !applied) {
+        state.shortcut_state.set(
+            nlohmann::json{{"available", false}, {"description", applied.error().text()}});
+    }
+    if (options.at_login) {
+        (void)platform.shell.hide(app::main_window);
+    }
+    auth::start_restore_sign_in(app);
+    return {};
+}
+
+void request_exit(app::App& app) {
+    if (app.has_state()) {
+        dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+    }
+    if (!app.shell().request_exit(0)) {
+        std::_Exit(0);
+    }
+}
+
+void finish_exit(app::App& app) {
+    if (app.has_state()) {
+        dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+    }
+    if (const auto& source = app.capture_source()) {
+        source->join_runs();
+    }
+}
+
+void on_second_instance(app::App& app, const platform::ForwardedLaunch&) {
+    (void)app.shell().show(app::main_window);
+    (void)app.shell().focus(app::main_window);
+}
+
+bool on_close_requested(app::App& app, std::string_view label) {
+    if (label != app::main_window) {
+        return false;
+    }
+    (void)app.shell().hide(app::main_window);
+    return true;
+}
+
+Status show_settings(app::App& app) {
+    auto& shell = app.shell();
+    if (!shell.has_window(app::main_window) || !shell.unminimize(app::main_window) ||
+        !shell.show(app::main_window)) {
+        return fail("Could not open settings.");
+    }
+    if (!shell.focus(app::main_window)) {
+        return fail("Could not focus settings.");
+    }
+    if (!shell.emit(app::events::open_settings, nullptr)) {
+        return fail("Could not open settings.");
+    }
+    return {};
+}
+
+std::vector<platform::TrayItem> tray_items() {
+    return {{"show", "Open Voxlet"},
+            {"cancel", "Cancel dictation"},
+            {"settings", "Preferences\u2026"},
+            {"quit", "Quit"}};
+}
+
+void on_tray_item(app::App& app, const std::string& id) {
+    if (id == "show") {
+        (void)app.shell().show(app::main_window);
+        (void)app.shell().focus(app::main_window);
+    } else if (id == "cancel") {
+        dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+    } else if (id == "settings") {
+        (void)show_settings(app);
+    } else if (id == "quit") {
+        request_exit(app);
+    }
+}
+
+} // namespace voxlet::program

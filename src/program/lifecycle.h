@@ -1,0 +1,53 @@
+#pragma once
+
+#include "base/result.h"
+#include "platform/single_instance.h"
+#include "platform/tray.h"
+
+#include <string>
+#include <vector>
+
+namespace voxlet::app {
+class App;
+}
+
+namespace voxlet::program {
+
+inline constexpr std::string_view autostart_argument = "--autostart";
+
+struct LaunchOptions {
+    bool at_login = false; // launched with "--autostart"
+};
+
+// Reads the launch arguments: any argument equal to "--autostart" marks a launch at login; all
+// others are ignored.
+LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments);
+
+// The setup step, on the user-interface thread after the windows exist: settings, state, pending
+// result, tray, overlay focus, shortcut, the hidden start at login and the sign-in restore.
+// A failure ends the process with its sentence.
+Status run_setup(app::App& app, const LaunchOptions& options);
+
+// Cancels a running dictation and ends the event loop with status 0 (or the process at once when
+// the loop cannot be reached).
+void request_exit(app::App& app);
+
+// After the event loop has ended and before the runtime shuts down: cancels a running dictation
+// and waits for its capture run to end, so no capture thread outlives what it uses.
+void finish_exit(app::App& app);
+
+// Shows and focuses the main window when a second launch is forwarded to this instance.
+void on_second_instance(app::App& app, const platform::ForwardedLaunch& launch);
+
+// The window-event handler for a close request: the main window is hidden instead of closed, so
+// the program lives on in the tray; other windows close. True when the close was refused.
+bool on_close_requested(app::App& app, std::string_view label);
+
+// Brings the main window forward (restored, shown, focused) and sends `open-settings`.
+Status show_settings(app::App& app);
+
+// The tray menu's items, in order.
+std::vector<platform::TrayItem> tray_items();
+void on_tray_item(app::App& app, const std::string& id);
+
+} // namespace voxlet::program

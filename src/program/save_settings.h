@@ -1,0 +1,16 @@
+#pragma once
+
+#include "base/result.h"
+#include "settings/settings.h"
+
+namespace voxlet::app {
+class App;
+}
+
+namespace voxlet::program {
+
+// Validates and applies new settings: registers a changed shortcut, switches start at login,
+// writes the file and tells the windows. Any failure puts everything back as it was.
+Result<settings::Settings> save_settings(app::App& app, settings::Settings next);
+
+} // namespace voxlet::program

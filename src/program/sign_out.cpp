@@ -1,0 +1,42 @@
+#include "program/sign_out.h"
+
+#include "api/service_client.h"
+#include "app/app.h"
+#include "auth/account_state.h"
+#include "auth/stored_credential.h"
+#include "dictation/pending_result.h"
+#include "dictation/snapshot.h"
+
+namespace voxlet::program {
+
+boost::asio::awaitable<Result<nlohmann::json>> sign_out(app::App& app) {
+    dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+    auto& state = app.state();
+    {
+        // Held until the revoke has finished: token requests wait meanwhile and the windows still
+        // see the account as connected.
+        co_await state.session_lock.lock();
+        AsyncLockGuard guard(state.session_lock);
+        const auto session = std::exchange(state.session, std::nullopt);
+        if (session) {
+            // The reply is not read: whatever the service says, signing out goes on.
+            api::ServiceRequest revoke{.method = boost::beast::http::verb::post,
+                                       .url = api::api_url(app, "/desktop/oauth/revoke"),
+                                       .body = nlohmann::json{{"token", session->refresh_token},
+                                                              {"client_id", session->client_id}}};
+            (void)co_await api::service_client(app).send(
+                std::move(revoke), "Could not reach Voxlet. Check your connection.");
+        }
+    }
+    if (auto deleted = co_await auth::delete_credential(app); !deleted) {
+        co_return deleted.error();
+    }
+    state.quota_snapshot.set(std::nullopt);
+    auth::publish_account_state(app, std::nullopt);
+    dictation::set_pending_dictation(app, std::nullopt);
+    state.last_result.set(std::nullopt);
+    dictation::publish_snapshot(app, dictation::DictationSnapshot::idle());
+    co_return nlohmann::json(nullptr);
+}
+
+} // namespace voxlet::program

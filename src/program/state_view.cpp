@@ -1,0 +1,33 @@
+#include "program/state_view.h"
+
+#include "app/app.h"
+#include "auth/account_state.h"
+#include "permissions/permissions.h"
+#include "settings/settings.h"
+
+namespace voxlet::program {
+
+boost::asio::awaitable<nlohmann::json> state_view(app::App& app) {
+    auto& state = app.state();
+    co_await state.session_lock.lock();
+    const bool connected = state.session.has_value();
+    state.session_lock.unlock();
+
+    const auto pending = state.pending_dictation_id.get();
+    const auto last = state.last_result.get();
+    co_return nlohmann::json{
+        {"settings", settings::encode_settings(state.settings.get())},
+        {"platform", "linux"},
+        {"wayland", false},
+        {"version", app::version},
+        {"permissions", permissions::permission_state(app)},
+        {"release_channel", app::release_channel},
+        {"account", auth::account_state_payload(app, connected)},
+        {"dictation", dictation::to_json(state.current_snapshot.get())},
+        {"shortcut", state.shortcut_state.get()},
+        {"last", last ? dictation::to_json(*last) : nlohmann::json(nullptr)},
+        {"pending", pending ? nlohmann::json(*pending) : nlohmann::json(nullptr)},
+    };
+}
+
+} // namespace voxlet::program

@@ -1,0 +1,175 @@
+import type { KeyboardEvent } from "react";
+
+import { isActive, phaseOf } from "../derive";
+import type { TextKey } from "../texts";
+import type { Page } from "../usePage";
+import type { Settings, StateView } from "../types";
+import { combinationOf } from "./shortcutCapture";
+
+const MODES: Array<[string, TextKey]> = [
+  ["hold", "holdMode"],
+  ["toggle", "toggleMode"],
+];
+const OUTPUTS: Array<[string, TextKey]> = [
+  ["insert", "insert"],
+  ["clipboard", "clipboard"],
+  ["manual", "manual"],
+  ["both", "both"],
+];
+// Each language in its own name, the same in every interface language.
+const SPEAKING_LANGUAGES: Array<[string, string]> = [
+  ["en", "English"],
+  ["de", "Deutsch"],
+  ["fr", "Français"],
+  ["es", "Español"],
+  ["it", "Italiano"],
+  ["pt", "Português"],
+  ["nl", "Nederlands"],
+  ["pl", "Polski"],
+  ["ja", "日本語"],
+  ["zh", "中文"],
+];
+const INTERFACE_LANGUAGES: Array<[string, string]> = [
+  ["auto", "System"],
+  ["en", "English"],
+  ["de", "Deutsch"],
+];
+
+/** The devices last listed, then the chosen one if the list lacks it; each name once. */
+export function microphoneChoices(listed: string[], current: string): string[] {
+  const names = [...listed, current].filter((name) => name !== "");
+  return [...new Set(names)];
+}
+
+export function SettingsCard({ page, view }: { page: Page; view: StateView }) {
+  const { t } = page;
+  const edited = page.edited ?? view.settings;
+  const disabled = isActive(phaseOf(view.dictation));
+  const change = (member: keyof Settings, value: unknown) =>
+    page.setEdited({ ...edited, [member]: value });
+
+  const onShortcutKey = (event: KeyboardEvent<HTMLInputElement>) => {
+    // Every key belongs to the combination being recorded, Tab included.
+    event.preventDefault();
+    event.stopPropagation();
+    const field = event.currentTarget;
+    if (event.key === "Escape") {
+      field.blur();
+      return;
+    }
+    const combination = combinationOf(event);
+    if (combination) {
+      change("shortcut", combination);
+      field.blur();
+    }
+  };
+
+  const listMicrophones = async () => {
+    const names = await page.housekeeping("list_microphones");
+    if (Array.isArray(names)) {
+      page.setMicrophones(names.filter((name): name is string => typeof name === "string"));
+    }
+  };
+
+  const save = async () => {
+    const saved = await page.run("save_settings", { settings: edited });
+    if (saved && typeof saved === "object") {
+      page.setEdited(saved as Settings);
+      page.patchSnapshot({ settings: saved as Settings });
+      page.showToast("saved");
+    }
+  };
+
+  const select = (
+    member: keyof Settings,
+    label: string,
+    options: Array<[string, string]>,
+    extra: { onFocus?: () => void } = {},
+  ) => (
+    <div className="field">
+      <label htmlFor={`setting-${String(member)}`}>{label}</label>
+      <select
+        id={`setting-${String(member)}`}
+        value={String(edited[member] ?? "")}
+        disabled={disabled}
+        onChange={(event) => change(member, event.target.value)}
+        {...extra}
+      >
+        {options.map(([value, text]) => (
+          <option key={value} value={value}>
+            {text}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+
+  const microphone = typeof edited.microphone === "string" ? edited.microphone : "";
+  return (
+    <section
+      className="card settings-card"
+      id="settings-card"
+      tabIndex={-1}
+      data-testid="settings-card"
+      aria-labelledby="settings-heading"
+    >
+      <h2 id="settings-heading">{t.settings}</h2>
+      <div className="field">
+        <label htmlFor="setting-shortcut">{t.shortcut}</label>
+        <input
+          id="setting-shortcut"
+          className={`shortcut-field${page.capturing ? " capturing" : ""}`}
+          readOnly
+          disabled={disabled}
+          value={page.capturing ? t.capture : edited.shortcut}
+          onFocus={() => {
+            page.setCapturing(true);
+            void page.housekeeping("set_shortcut_capture", { active: true });
+          }}
+          onBlur={() => {
+            page.setCapturing(false);
+            void page.housekeeping("set_shortcut_capture", { active: false });
+          }}
+          onKeyDown={onShortcutKey}
+        />
+      </div>
+      {select("mode", t.mode, MODES.map(([value, key]) => [value, t[key]]))}
+      {select("output", t.output, OUTPUTS.map(([value, key]) => [value, t[key]]))}
+      {edited.output === "manual" && <p className="note field-help">{t.manualCopyHelp}</p>}
+      {select("language", t.language, [["auto", t.auto], ...SPEAKING_LANGUAGES])}
+      {select(
+        "microphone",
+        t.microphone,
+        [["", t.defaultMic], ...microphoneChoices(page.microphones, microphone).map((name): [string, string] => [name, name])],
+        { onFocus: () => void listMicrophones() },
+      )}
+      <label className="check">
+        <input
+          type="checkbox"
+          checked={edited.sounds === true}
+          disabled={disabled}
+          onChange={(event) => change("sounds", event.target.checked)}
+        />
+        <span>{t.sounds}</span>
+      </label>
+      <label className="check">
+        <input
+          type="checkbox"
+          checked={edited.autostart === true}
+          disabled={disabled}
+          onChange={(event) => change("autostart", event.target.checked)}
+        />
+        <span>{t.autostart}</span>
+      </label>
+      {select("ui_language", t.uiLanguage, INTERFACE_LANGUAGES)}
+      <button
+        type="button"
+        className="primary wide"
+        disabled={page.busy || disabled}
+        onClick={() => void save()}
+      >
+        {t.save}
+      </button>
+    </section>
+  );
+}

@@ -1,0 +1,220 @@
+import { useEffect, useRef, useState } from "react";
+
+import { isActive, phaseOf } from "../derive";
+import type { Page } from "../usePage";
+import type { PermissionState, Settings, StateView } from "../types";
+import { PermissionBadge } from "./Badge";
+import { setupMicrophoneState, setupReady, setupTypingState } from "./setupReadiness";
+
+const BLOCKED = new Set(["denied", "restricted", "unavailable"]);
+
+/**
+ * Device setup while connected: the microphone test, how text reaches other apps, and the
+ * permission check. Marked as needing setup while not ready, so `open-settings` leads here.
+ */
+export function SetupCard({ page, view }: { page: Page; view: StateView }) {
+  const { t } = page;
+  const ready = setupReady(view);
+  const microphone = setupMicrophoneState(view);
+  const typing = setupTypingState(view);
+  const macos = view.platform === "macos";
+  const [running, setRunning] = useState("");
+  const [open, setOpen] = useState(!ready);
+  const sent = useRef({ viewed: false, completed: false });
+
+  // The details follow readiness: open while something needs doing, closed once ready.
+  const lastReady = useRef(ready);
+  useEffect(() => {
+    if (lastReady.current !== ready) {
+      lastReady.current = ready;
+      setOpen(!ready);
+    }
+  }, [ready]);
+
+  // Once per connection: the card lives exactly as long as the account stays connected.
+  useEffect(() => {
+    if (!sent.current.viewed) {
+      sent.current.viewed = true;
+      void page.housekeeping("report_setup_event", { event: "setup_viewed" });
+    }
+  }, [page]);
+  useEffect(() => {
+    if (ready && !sent.current.completed) {
+      sent.current.completed = true;
+      void page.housekeeping("report_setup_event", { event: "setup_completed" });
+    }
+  }, [ready, page]);
+
+  const dictating = isActive(phaseOf(view.dictation));
+  const locked = running !== "" || dictating || page.busy;
+
+  const takePermissions = (answer: unknown) => {
+    if (answer && typeof answer === "object") {
+      page.patchSnapshot({ permissions: answer as PermissionState });
+    }
+  };
+
+  // One setup action at a time; each ends with a fresh look at the permissions.
+  const act = async (name: string, work: () => Promise<unknown>, refreshAfter = true) => {
+    if (running !== "") {
+      return;
+    }
+    setRunning(name);
+    try {
+      await work();
+    } finally {
+      if (refreshAfter) {
+        takePermissions(await page.housekeeping("get_permissions"));
+      }
+      setRunning("");
+    }
+  };
+
+  const chooseOutput = (output: "clipboard" | "manual") =>
+    act(output, async () => {
+      const saved = await page.run("save_settings", { settings: { ...view.settings, output } });
+      if (saved && typeof saved === "object") {
+        page.patchSnapshot({ settings: saved as Settings });
+        if (page.edited) {
+          page.setEdited({ ...page.edited, output });
+        }
+      }
+    });
+
+  const output = view.settings?.output;
+  return (
+    <section
+      className="card setup-card"
+      id="setup-card"
+      tabIndex={-1}
+      data-needs-setup={ready ? "false" : "true"}
+      data-testid="setup-card"
+      aria-labelledby="setup-heading"
+    >
+      <div className="card-heading">
+        <h2 id="setup-heading">{t.deviceSetup}</h2>
+        <span className={`badge ${ready ? "badge-good" : "badge-warn"}`} data-testid="setup-badge">
+          {ready ? t.deviceReady : t.setupNeeded}
+        </span>
+      </div>
+      <button
+        type="button"
+        className="text-button details-toggle"
+        aria-expanded={open}
+        aria-controls="setup-details"
+        onClick={() => setOpen(!open)}
+      >
+        {open ? t.hideSetup : t.reviewSetup}
+      </button>
+      {open && (
+        <div className="setup-details" id="setup-details">
+          <p className="note">{t.permissionsIntro}</p>
+
+          <div className="setup-row">
+            <div className="setup-row-heading">
+              <h3>{t.microphone}</h3>
+              <PermissionBadge t={t} state={microphone} testId="microphone-badge" />
+            </div>
+            <p className="note">{macos ? t.microphonePermissionBody : t.microphoneTestBody}</p>
+            <div className="actions">
+              <button
+                type="button"
+                disabled={locked}
+                onClick={() => void act("microphone", () => page.run("request_microphone_permission"))}
+              >
+                {running === "microphone" ? t.checking : macos ? t.allowMicrophone : t.testMicrophone}
+              </button>
+              {BLOCKED.has(microphone) && view.platform !== "linux" && (
+                <button
+                  type="button"
+                  disabled={running !== "" || dictating || page.busy}
+                  onClick={() => void page.run("open_page", { page: "microphone" })}
+                >
+                  {t.permission}
+                </button>
+              )}
+            </div>
+          </div>
+
+          <div className="setup-row">
+            <div className="setup-row-heading">
+              <h3>{t.typingPermission}</h3>
+              <PermissionBadge t={t} state={typing} testId="typing-badge" />
+            </div>
+            <p className="note">
+              {view.wayland ? t.typingWayland : macos ? t.typingPermissionBody : t.typingPermissionOther}
+            </p>
+            <div className="actions">
+              {macos && typing !== "granted" && (
+                <>
+                  <button
+                    type="button"
+                    disabled={locked}
+                    onClick={() => void act("typing", () => page.run("request_insertion_permission"))}
+                  >
+                    {t.enableTyping}
+                  </button>
+                  <button
+                    type="button"
+                    disabled={locked}
+                    onClick={() =>
+                      void act("accessibility", () => page.run("open_page", { page: "accessibility" }))
+                    }
+                  >
+                    {t.accessibility}
+                  </button>
+                </>
+              )}
+              {output !== "clipboard" && (
+                <button type="button" disabled={locked} onClick={() => void chooseOutput("clipboard")}>
+                  {t.useClipboard}
+                </button>
+              )}
+              {output !== "manual" && (
+                <button type="button" disabled={locked} onClick={() => void chooseOutput("manual")}>
+                  {t.useManual}
+                </button>
+              )}
+            </div>
+            {macos && typing !== "granted" && <p className="note">{t.permissionRepair}</p>}
+          </div>
+
+          {view.wayland && !view.shortcut?.available && (
+            <div className="setup-row">
+              <h3>{t.shortcut}</h3>
+              <p className="note">{t.portalPermissionBody}</p>
+              <div className="actions">
+                <button
+                  type="button"
+                  disabled={locked}
+                  onClick={() => void act("shortcut", () => page.run("request_shortcut_permission"))}
+                >
+                  {t.enableShortcut}
+                </button>
+              </div>
+            </div>
+          )}
+
+          <p className="note">{t.clipboardPermissionBody}</p>
+          {microphone === "restricted" && (
+            <p className="note managed" role="status">
+              {t.managedPermission}
+            </p>
+          )}
+          <div className="setup-footer">
+            <button
+              type="button"
+              disabled={locked}
+              onClick={() =>
+                void act("check", async () => takePermissions(await page.run("get_permissions")), false)
+              }
+            >
+              {t.checkPermissions}
+            </button>
+            <p className="note">{t.diagnosticsPrivacy}</p>
+          </div>
+        </div>
+      )}
+    </section>
+  );
+}

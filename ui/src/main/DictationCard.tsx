@@ -1,0 +1,78 @@
+import { isActive, isExhausted, phaseOf, phaseTextKey, shortcutCaps } from "../derive";
+import { LevelDisplay } from "../LevelDisplay";
+import type { Page } from "../usePage";
+import type { StateView } from "../types";
+import { RecordButton } from "./RecordButton";
+
+export function DictationCard({ page, view }: { page: Page; view: StateView }) {
+  const { t } = page;
+  const phase = phaseOf(view.dictation);
+  const active = isActive(phase);
+  const recording = phase === "recording";
+  const quota = view.account?.quota;
+  const maxSeconds =
+    typeof view.dictation.max_seconds === "number" ? view.dictation.max_seconds : 120;
+  const shortcut = view.shortcut?.available
+    ? view.shortcut.description
+    : (page.edited?.shortcut ?? "");
+  return (
+    <section className="card dictation-card" aria-label="Dictation">
+      <div className="status-row">
+        <span className={`phase-dot phase-${phase}`} aria-hidden="true" />
+        <span className="phase-text" role="status" data-testid="phase">
+          {t[phaseTextKey(phase)]}
+        </span>
+        {recording && (
+          <span className="recording-time" data-testid="recording-time">
+            {page.recordingSeconds}s / {maxSeconds}s
+          </span>
+        )}
+      </div>
+      <LevelDisplay
+        level={page.level}
+        mode={recording ? "active" : phase === "transcribing" ? "thinking" : "flat"}
+      />
+      {isExhausted(quota) && !active ? (
+        <div className="limit-card" data-testid="limit-card">
+          <h3>{t.exhausted}</h3>
+          <p>{t.exhaustedBody}</p>
+          {quota?.plan === "free" && <p>{t.premiumHours}</p>}
+          <button
+            type="button"
+            className="primary"
+            onClick={() => void page.run("open_page", { page: "plans" })}
+          >
+            {t.plans}
+          </button>
+        </div>
+      ) : (
+        <div className="record-controls">
+          <RecordButton page={page} view={view} />
+          <div className="key-caps" role="img" aria-label={shortcut}>
+            {shortcutCaps(shortcut).map((part, i) => (
+              <kbd key={i}>{part}</kbd>
+            ))}
+          </div>
+          <p className="mode-hint">{page.edited?.mode === "toggle" ? t.toggleHint : t.holdHint}</p>
+          <p className="hint">{t.hint}</p>
+          <p className="hint">{t.limit}</p>
+        </div>
+      )}
+      {active && (
+        <button
+          type="button"
+          className="text-button cancel-button"
+          onClick={() => void page.run("cancel_dictation")}
+        >
+          {t.cancel}
+        </button>
+      )}
+      {!view.shortcut?.available && (
+        <p className="note" data-testid="shortcut-unavailable">
+          {t.shortcutUnavailable} {view.shortcut?.description ?? ""}
+        </p>
+      )}
+      {!view.shortcut?.available && view.wayland && <p className="note">{t.wayland}</p>}
+    </section>
+  );
+}

@@ -1,0 +1,85 @@
+import type { KeyboardEvent, PointerEvent } from "react";
+
+import { canRecord, isActive, manualCopyWaiting, microphoneBlocked, phaseOf } from "../derive";
+import { MicIcon, StopIcon } from "../Icons";
+import type { Page } from "../usePage";
+import type { StateView } from "../types";
+
+const HOLD_KEYS = new Set([" ", "Enter"]);
+
+/** Hold mode records while the button is held; toggle mode starts and stops with a click. */
+export function RecordButton({ page, view }: { page: Page; view: StateView }) {
+  const { t } = page;
+  // The edited mode, so the button follows a changed mode before it is saved.
+  const toggle = page.edited?.mode === "toggle";
+  const phase = phaseOf(view.dictation);
+  const active = isActive(phase);
+  const recording = phase === "recording";
+  const disabled =
+    (!canRecord(view, page.busy) && !page.holding) ||
+    (active && !recording && !page.holding);
+
+  const label = recording ? (toggle ? t.stop : t.holdHint) : toggle ? t.toggle : t.hold;
+
+  const mayStart = () =>
+    !page.busy &&
+    !active &&
+    !manualCopyWaiting(view.dictation) &&
+    view.account?.connected === true &&
+    !microphoneBlocked(view);
+
+  const beginHold = () => {
+    if (page.startHolding() && mayStart()) {
+      void page.run("start_dictation");
+    }
+  };
+  const endHold = () => {
+    if (page.endHolding()) {
+      void page.run("stop_dictation");
+    }
+  };
+
+  const holdHandlers = {
+    onPointerDown: (event: PointerEvent<HTMLButtonElement>) => {
+      if (event.button !== 0) {
+        return;
+      }
+      event.currentTarget.setPointerCapture?.(event.pointerId);
+      beginHold();
+    },
+    onPointerUp: endHold,
+    onPointerCancel: endHold,
+    onLostPointerCapture: endHold,
+    onKeyDown: (event: KeyboardEvent<HTMLButtonElement>) => {
+      if (!HOLD_KEYS.has(event.key)) {
+        return;
+      }
+      event.preventDefault();
+      if (!event.repeat) {
+        beginHold();
+      }
+    },
+    onKeyUp: (event: KeyboardEvent<HTMLButtonElement>) => {
+      if (HOLD_KEYS.has(event.key)) {
+        event.preventDefault();
+        endHold();
+      }
+    },
+  };
+
+  return (
+    <button
+      type="button"
+      className={`record-button${recording ? " recording" : ""}${page.holding ? " holding" : ""}`}
+      disabled={disabled}
+      aria-label={recording ? t.stop : label}
+      data-testid="record-button"
+      {...(toggle
+        ? { onClick: () => void page.run(recording ? "stop_dictation" : "start_dictation") }
+        : holdHandlers)}
+    >
+      <span className="record-icon">{recording ? <StopIcon size={22} /> : <MicIcon size={22} />}</span>
+      <span>{label}</span>
+    </button>
+  );
+}
