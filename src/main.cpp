@@ -1,10 +1,12 @@
 #include "app/app.h"
 #include "app/command_dispatcher.h"
 #include "app/runtime.h"
+#include "auth/login_listener.h"
 #include "dictation/capture_source.h"
 #include "platform/linux/audio_pulse.h"
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/clipboard_gtk.h"
+#include "platform/linux/connection_owners_procfs.h"
 #include "platform/linux/credentials_libsecret.h"
 #include "platform/linux/global_shortcuts_x11.h"
 #include "platform/linux/keyboard_x11.h"
@@ -74,11 +76,16 @@ int main(int argc, char** argv) {
     if (!autostart) {
         return could_not_start(autostart.error());
     }
-    platform::AppIndicatorTray tray(std::string(app::identifier),
-                                    platform::AppIndicatorTray::default_icon_folder());
+    auto tray = platform::AppIndicatorTray::create(
+        std::string(app::identifier), platform::AppIndicatorTray::default_icon_folder());
+    if (!tray) {
+        return could_not_start(tray.error());
+    }
     platform::XdgPaths paths;
     platform::GioOpener opener;
     platform::SecretServiceCredentialStore credentials;
+    // The sign-in listener serves only programs of this user.
+    platform::ProcNetConnectionOwners connection_owners;
     // Typing and the global shortcut use connections of their own to the X server, so they can
     // work off the user-interface thread; the clipboard is served from that thread.
     platform::X11GlobalShortcuts shortcuts;
@@ -86,7 +93,7 @@ int main(int argc, char** argv) {
     platform::X11Keyboard keyboard;
 
     app::Runtime runtime;
-    app::App application(platform::Platform{**shell, tray, paths, *autostart, opener, shortcuts,
+    app::App application(platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts,
                                             credentials, clipboard, keyboard, **audio},
                          runtime.executor(), runtime.blocking_executor(), timings,
                          app::service_addresses_from_environment());
@@ -113,11 +120,13 @@ int main(int argc, char** argv) {
         return could_not_start(setup.error());
     }
     running = &application;
+    auth::set_connection_owners(&connection_owners);
     const int status = (*shell)->run();
     running = nullptr;
     // No shortcut may reach the application while it goes away.
     (void)shortcuts.unregister_all();
     program::finish_exit(application);
     runtime.shutdown();
+    auth::set_connection_owners(nullptr);
     return status;
 }

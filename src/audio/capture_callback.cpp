@@ -31,7 +31,9 @@ void CaptureCallback::operator()(const platform::AudioBuffer& buffer) {
         });
         break;
     case platform::SampleFormat::F32:
-        process<float>(buffer, [](float f) { return f; });
+        // A sample that is not a finite number (a broken driver) is silence, so it cannot
+        // spread through the mix and the resampler's interpolation.
+        process<float>(buffer, [](float f) { return std::isfinite(f) ? f : 0.0f; });
         break;
     case platform::SampleFormat::Other:
         break;

@@ -3,10 +3,15 @@
 #include "audio/capture_event.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace voxlet::audio {
 
 std::int16_t quantize_sample(float value) {
+    // Converting a NaN to an integer is undefined; it is silence.
+    if (std::isnan(value)) {
+        return 0;
+    }
     const float scaled = std::clamp(value, -1.0f, 1.0f) * 32767.0f;
     // The conversion truncates toward zero; the clamp only guards against rounding at the ends.
     return static_cast<std::int16_t>(std::clamp(scaled, -32768.0f, 32767.0f));

@@ -70,8 +70,9 @@ asio::awaitable<Result<std::string>> register_client(app::App& app,
 asio::awaitable<Result<std::string>> wait_for_browser(app::App& app, tcp::acceptor& acceptor,
                                                       const CallbackExpectations& expected) {
     asio::steady_timer limit(co_await asio::this_coro::executor, app.timings().sign_in_limit);
-    auto outcome = co_await (wait_for_callback(acceptor, expected, app.timings().sign_in_read) ||
-                             limit.async_wait(asio::as_tuple(asio::use_awaitable)));
+    auto outcome = co_await (
+        wait_for_callback(acceptor, expected, app.timings().sign_in_read, same_user_peers()) ||
+        limit.async_wait(asio::as_tuple(asio::use_awaitable)));
     if (outcome.index() == 1) {
         co_return fail("Sign-in timed out. Start again from the app.");
     }

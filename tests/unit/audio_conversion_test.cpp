@@ -41,6 +41,11 @@ TEST(Quantizer, ScalesByFullRangeAndNeverReachesTheNegativeEnd) {
     }
 }
 
+TEST(Quantizer, TurnsANaNIntoSilence) {
+    EXPECT_EQ(quantize_sample(std::nanf("")), 0);
+    EXPECT_EQ(quantize_sample(-std::nanf("")), 0);
+}
+
 // A ramp survives linear interpolation exactly, so output k must equal the ramp at k × step.
 TEST(Resampler, PlacesOutputSampleKAtInputPositionKTimesStep) {
     const struct {
@@ -140,6 +145,26 @@ TEST_F(CallbackFixture, MixesChannelsDownInEachSampleFormat) {
         callback({c.format, c.frame});
         ASSERT_EQ(queued(), std::vector<std::string>{"Chunk"});
         EXPECT_EQ(chunk_samples(0), std::vector<std::int16_t>{quantize_sample(c.mono)});
+    }
+}
+
+// A broken driver's non-finite sample is silence and does not spoil its neighbours through the
+// mix, the level or the resampler's interpolation.
+TEST_F(CallbackFixture, NonFiniteFloatSamplesAreSilence) {
+    const float bad[] = {std::nanf(""), INFINITY, -INFINITY};
+    for (const float sample : bad) {
+        events.clear();
+        auto callback = make(48000, 2);
+        std::vector<float> frames;
+        for (int frame = 0; frame < 6; ++frame) {
+            frames.push_back(frame == 2 ? sample : 0.5f);
+            frames.push_back(0.5f);
+        }
+        callback({SampleFormat::F32, bytes_of(frames)});
+        ASSERT_EQ(queued(), std::vector<std::string>{"Chunk"}) << sample;
+        EXPECT_EQ(chunk_samples(0),
+                  (std::vector<std::int16_t>{quantize_sample(0.5f), quantize_sample(0.5f)}))
+            << sample;
     }
 }
 

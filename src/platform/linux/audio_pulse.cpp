@@ -93,8 +93,14 @@ template <typename Info> void on_device(pa_context*, const Info* info, int eol, 
     }
 }
 
+// The format the program asks for on a device. PulseAudio converts for its clients, so the
+// device's own sample format (24- or 32-bit integers, A-law, ...) never reaches the program:
+// a 16-bit device is used as it is, any other as 32-bit float, at the device's own rate and
+// channels.
 StreamConfig to_config(const pa_sample_spec& spec) {
-    return StreamConfig{spec.rate, spec.channels, from_pulse(spec.format)};
+    const auto format =
+        from_pulse(spec.format) == SampleFormat::I16 ? SampleFormat::I16 : SampleFormat::F32;
+    return StreamConfig{spec.rate, spec.channels, format};
 }
 
 class PulseStream final : public AudioStream {

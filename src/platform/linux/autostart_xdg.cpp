@@ -3,8 +3,12 @@
 #include "app/app_config.h"
 #include "platform/linux/xdg_dirs.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace voxlet::platform {
 
@@ -13,7 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Quotes a program path for an Exec key: inside double quotes, `"`, backquote, `$` and `\` take a
-// backslash, then the key's own string escaping doubles every backslash; `%` is doubled.
+// backslash; then the key's own string escaping doubles every backslash, so a backslash in the
+// path is written as four and the others as `\\` and the character. `%` is doubled.
 std::string exec_quoted(const std::string& path) {
     const bool plain = std::all_of(path.begin(), path.end(), [](unsigned char c) {
         return std::isalnum(c) != 0 ||
@@ -24,7 +29,11 @@ std::string exec_quoted(const std::string& path) {
     }
     std::string quoted = "\"";
     for (const char c : path) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+        if (c == '\\') {
+            quoted += "\\\\\\\\";
+            continue;
+        }
+        if (c == '"' || c == '`' || c == '$') {
             quoted += "\\\\";
         }
         if (c == '%') {
@@ -35,18 +44,58 @@ std::string exec_quoted(const std::string& path) {
     return quoted + "\"";
 }
 
+// Writes `text` so that after a crash or power loss the file holds either its old content or
+// the new one: a temporary file, flushed to disk, renamed over it, and the folder flushed too.
+bool write_durably(const fs::path& file, const std::string& text) {
+    const fs::path temporary = file.string() + ".tmp";
+    const int out =
+        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out < 0) {
+        return false;
+    }
+    std::size_t written = 0;
+    bool ok = true;
+    while (ok && written < text.size()) {
+        const auto n = ::write(out, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        written += ok ? static_cast<std::size_t>(n) : 0;
+    }
+    ok = ok && ::fsync(out) == 0;
+    ok = ::close(out) == 0 && ok;
+    if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
 } // namespace
 
-std::string autostart_entry_text(const fs::path& executable) {
+Result<std::string> autostart_entry_text(const fs::path& executable) {
+    const std::string path = executable.string();
+    // A desktop entry is line based: a control character cannot be part of its command.
+    if (std::any_of(path.begin(), path.end(),
+                    [](unsigned char c) { return c < 0x20 || c == 0x7f; })) {
+        return fail("Voxlet cannot start at login from a folder whose name has a line break or "
+                    "another control character.");
+    }
     std::ostringstream text;
     text << "[Desktop Entry]\n"
          << "Type=Application\n"
          << "Name=" << app::product_name << "\n"
          << "Comment=" << app::description << "\n"
-         << "Exec=" << exec_quoted(executable.string()) << " --autostart\n"
+         << "Exec=" << exec_quoted(path) << " --autostart\n"
          << "Terminal=false\n"
          << "X-GNOME-Autostart-enabled=true\n";
-    return text.str();
+    return Result<std::string>(boost::system::in_place_value, text.str());
 }
 
 XdgAutostart::XdgAutostart(fs::path executable, fs::path entry)
@@ -92,17 +141,11 @@ Status XdgAutostart::register_at_login() {
     if (error) {
         return fail("Could not change login startup. Check your system permissions.");
     }
-    const fs::path temporary = m_entry.string() + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << autostart_entry_text(m_executable);
-        if (!file.flush()) {
-            return fail("Could not change login startup. Check your system permissions.");
-        }
+    const auto text = autostart_entry_text(m_executable);
+    if (!text) {
+        return text.error();
     }
-    fs::rename(temporary, m_entry, error);
-    if (error) {
-        fs::remove(temporary, error);
+    if (!write_durably(m_entry, *text)) {
         return fail("Could not change login startup. Check your system permissions.");
     }
     return {};

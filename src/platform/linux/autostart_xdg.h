@@ -26,7 +26,7 @@ private:
     std::filesystem::path m_entry;
 };
 
-// The desktop entry's text for `executable`.
-std::string autostart_entry_text(const std::filesystem::path& executable);
+// The desktop entry's text for `executable`; refused for a path with a control character.
+Result<std::string> autostart_entry_text(const std::filesystem::path& executable);
 
 } // namespace voxlet::platform

@@ -1,5 +1,7 @@
 #include "platform/linux/credentials_libsecret.h"
 
+#include "platform/linux/gobject_ptr.h"
+
 #include <libsecret/secret.h>
 
 #include <memory>
@@ -20,30 +22,14 @@ const SecretSchema account_schema = {
 
 constexpr const char* item_label = "Voxlet account";
 
-struct GObjectRelease {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectRelease>;
+using ErrorPtr = GErrorPtr;
+using AttributesPtr = GHashTablePtr;
+using SecretValuePtr = GHandle<SecretValue, &secret_value_unref>;
 
-struct ErrorRelease {
-    void operator()(GError* error) const { g_error_free(error); }
-};
-using ErrorPtr = std::unique_ptr<GError, ErrorRelease>;
-
-struct HashTableRelease {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using AttributesPtr = std::unique_ptr<GHashTable, HashTableRelease>;
-
-struct SecretValueRelease {
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
-};
-using SecretValuePtr = std::unique_ptr<SecretValue, SecretValueRelease>;
-
-struct ItemListRelease {
-    void operator()(GList* items) const { g_list_free_full(items, g_object_unref); }
-};
-using ItemListPtr = std::unique_ptr<GList, ItemListRelease>;
+void free_item_list(GList* items) {
+    g_list_free_full(items, g_object_unref);
+}
+using ItemListPtr = GHandle<GList, &free_item_list>;
 
 AttributesPtr account_attributes() {
     return AttributesPtr(secret_attributes_build(&account_schema, "service", "com.voxlet.desktop",

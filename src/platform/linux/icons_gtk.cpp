@@ -1,52 +1,54 @@
 #include "platform/linux/icons_gtk.h"
 
 #include "platform/linux/embedded_files.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/web_assets.h"
 
 #include <gtk/gtk.h>
 
 #include <fstream>
+#include <vector>
 
 namespace voxlet::platform {
 
 namespace {
 
-GdkPixbuf* load_pixbuf(const std::string& png) {
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-    if (loader == nullptr) {
+GObjectPtr<GdkPixbuf> load_pixbuf(const std::string& png) {
+    const GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader) {
         return nullptr;
     }
-    GdkPixbuf* pixbuf = nullptr;
-    if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(),
-                                nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
-        pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
-        if (pixbuf != nullptr) {
-            g_object_ref(pixbuf);
-        }
+    if (!gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(png.data()),
+                                 png.size(), nullptr) ||
+        !gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+        return nullptr;
     }
-    g_object_unref(loader);
-    return pixbuf;
+    // The loader keeps its own reference; the caller gets one of its own.
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get());
+    return GObjectPtr<GdkPixbuf>(pixbuf != nullptr ? GDK_PIXBUF(g_object_ref(pixbuf)) : nullptr);
 }
 
 } // namespace
 
 Status install_default_window_icon() {
-    GList* icons = nullptr;
+    std::vector<GObjectPtr<GdkPixbuf>> pixbufs;
     for (const auto& file : embedded_icons()) {
-        auto png = decompress(file);
-        if (!png) {
-            continue;
-        }
-        if (GdkPixbuf* pixbuf = load_pixbuf(*png)) {
-            icons = g_list_append(icons, pixbuf);
+        if (auto png = decompress(file)) {
+            if (auto pixbuf = load_pixbuf(*png)) {
+                pixbufs.push_back(std::move(pixbuf));
+            }
         }
     }
-    if (icons == nullptr) {
+    if (pixbufs.empty()) {
         return fail("Voxlet could not load its icon.");
     }
+    // GTK copies the list and takes its own references to the icons.
+    GList* icons = nullptr;
+    for (auto it = pixbufs.rbegin(); it != pixbufs.rend(); ++it) {
+        icons = g_list_prepend(icons, it->get());
+    }
     gtk_window_set_default_icon_list(icons);
-    g_list_free_full(icons, g_object_unref);
+    g_list_free(icons);
     return {};
 }
 

@@ -2,17 +2,28 @@
 
 #include <glib.h>
 
+#include <memory>
+
 namespace voxlet::platform {
 
+namespace {
+
+using Task = std::function<void()>;
+
+} // namespace
+
 bool post_to_main_loop(std::function<void()> task) {
-    auto* owned = new std::function<void()>(std::move(task));
+    // The main loop owns the task until it has run or the loop is gone; its destroy function
+    // takes the ownership back.
+    auto owned = std::make_unique<Task>(std::move(task));
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
-            (*static_cast<std::function<void()>*>(data))();
+            (*static_cast<Task*>(data))();
             return G_SOURCE_REMOVE;
         },
-        owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+        owned.release(),
+        [](gpointer data) { const std::unique_ptr<Task> ran(static_cast<Task*>(data)); });
     return true;
 }
 

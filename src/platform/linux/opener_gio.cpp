@@ -25,9 +25,10 @@ constexpr std::array<SoundSettings, 4> sound_settings{{
 } // namespace
 
 Status GioOpener::open(const std::string& uri) {
-    GError* error = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) {
-        g_clear_error(&error);
+    GError* raw_error = nullptr;
+    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error);
+    const GErrorPtr error(raw_error);
+    if (!launched) {
         return fail("No program could open the address.");
     }
     return {};
@@ -39,13 +40,16 @@ Status GioOpener::open_microphone_settings() {
         if (!found) {
             continue;
         }
-        GError* error = nullptr;
+        GError* raw_error = nullptr;
         GObjectPtr<GAppInfo> app(g_app_info_create_from_commandline(
-            settings.command_line, nullptr, G_APP_INFO_CREATE_NONE, &error));
-        if (app && g_app_info_launch(app.get(), nullptr, nullptr, &error)) {
+            settings.command_line, nullptr, G_APP_INFO_CREATE_NONE, &raw_error));
+        const GErrorPtr creation_error(raw_error);
+        raw_error = nullptr;
+        const bool launched = app && g_app_info_launch(app.get(), nullptr, nullptr, &raw_error);
+        const GErrorPtr launch_error(raw_error);
+        if (launched) {
             return {};
         }
-        g_clear_error(&error);
     }
     return fail("No sound settings were found on this desktop.");
 }

@@ -1,5 +1,6 @@
 #include "platform/linux/shell_gtk.h"
 
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/icons_gtk.h"
 #include "platform/linux/main_loop.h"
 #include "platform/linux/x11_time.h"
@@ -112,6 +113,25 @@ Status GtkShell::create_windows(std::span<const app::WindowConfig> windows) {
                          }),
                          entry.get());
 
+        // A window minimised again is no longer on its way back.
+        g_signal_connect(
+            window, "window-state-event",
+            G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* event, gpointer data) -> gboolean {
+                if ((event->changed_mask & event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) !=
+                    0) {
+                    static_cast<Window*>(data)->restoring = false;
+                }
+                return FALSE;
+            }),
+            entry.get());
+        // A window that asked for attention while minimised stops asking once it has the focus.
+        g_signal_connect(window, "focus-in-event",
+                         G_CALLBACK(+[](GtkWidget* focused, GdkEvent*, gpointer) -> gboolean {
+                             gtk_window_set_urgency_hint(GTK_WINDOW(focused), FALSE);
+                             return FALSE;
+                         }),
+                         nullptr);
+
         // Realized while hidden, so its monitor can be read and it can be placed before showing.
         gtk_widget_realize(GTK_WIDGET(window));
         m_web->load(view, config.page);
@@ -174,7 +194,8 @@ Status GtkShell::emit(std::string_view event, const nlohmann::json& payload) {
         payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
     if (!post_to_main_loop([this, script] {
             for (const auto& window : m_windows) {
-                if (window->view != nullptr) {
+                // A view that is not showing the program's own page gets nothing.
+                if (window->view != nullptr && m_web->shows_app_page(window->view)) {
                     WebContext::run_script(window->view, script);
                 }
             }
@@ -221,6 +242,7 @@ Status GtkShell::unminimize(std::string_view label) {
         return no_window();
     }
     gtk_window_deiconify(window->window);
+    window->restoring = true;
     return {};
 }
 
@@ -232,6 +254,15 @@ Status GtkShell::focus(std::string_view label) {
     if (!gtk_window_get_accept_focus(window->window)) {
         return fail("The window cannot take the keyboard focus.");
     }
+    // Presenting would also restore a minimised window; one that is minimised (and not being
+    // restored by unminimize) is only marked as asking for attention and stays where it is.
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window));
+    if (gdk_window != nullptr && !window->restoring &&
+        (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+        gtk_window_set_urgency_hint(window->window, TRUE);
+        return {};
+    }
+    window->restoring = false;
     gtk_window_present_with_time(
         window->window, x11_server_time(gtk_widget_get_window(GTK_WIDGET(window->window))));
     return {};
@@ -295,9 +326,8 @@ Status GtkShell::set_click_through(std::string_view label, bool enabled) {
         return no_window();
     }
     if (enabled) {
-        cairo_region_t* nothing = cairo_region_create();
-        gdk_window_input_shape_combine_region(gdk_window, nothing, 0, 0);
-        cairo_region_destroy(nothing);
+        const GHandle<cairo_region_t, &cairo_region_destroy> nothing(cairo_region_create());
+        gdk_window_input_shape_combine_region(gdk_window, nothing.get(), 0, 0);
     } else {
         gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);
     }

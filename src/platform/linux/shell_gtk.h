@@ -61,6 +61,8 @@ private:
         GtkShell* shell = nullptr;
         // Follows GTK's is-active, so other threads (the global shortcut's) can ask for it.
         std::atomic<bool> active{false};
+        // Asked to come back from minimised; the window system has not answered yet.
+        bool restoring = false;
     };
 
     explicit GtkShell(std::unique_ptr<WebContext> web);

@@ -5,6 +5,7 @@
 #include "platform/linux/web_assets.h"
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 namespace voxlet::platform {
@@ -24,18 +25,17 @@ std::optional<std::string> origin_of(const char* uri) {
     if (uri == nullptr) {
         return std::nullopt;
     }
-    GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
-    if (parsed == nullptr) {
+    const GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
+    if (!parsed) {
         return std::nullopt;
     }
     std::optional<std::string> origin;
-    if (const char* host = g_uri_get_host(parsed); host != nullptr && *host != '\0') {
-        origin = std::string(g_uri_get_scheme(parsed)) + "://" + host;
-        if (const int port = g_uri_get_port(parsed); port > 0) {
+    if (const char* host = g_uri_get_host(parsed.get()); host != nullptr && *host != '\0') {
+        origin = std::string(g_uri_get_scheme(parsed.get())) + "://" + host;
+        if (const int port = g_uri_get_port(parsed.get()); port > 0) {
             *origin += ":" + std::to_string(port);
         }
     }
-    g_uri_unref(parsed);
     return origin;
 }
 
@@ -61,25 +61,36 @@ std::optional<CommandCall> read_call(JSCValue* message) {
     return CommandCall{value["command"].get<std::string>(), std::move(args)};
 }
 
-// Answers a page's call; runs on the user-interface thread and gives up the held references.
+// Answers a page's call; runs on the user-interface thread.
 void finish_reply(WebKitScriptMessageReply* reply, JSCContext* context,
                   const Result<nlohmann::json>& answer) {
     if (answer) {
         const auto text = answer->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        JSCValue* value = jsc_value_new_from_json(context, text.c_str());
-        webkit_script_message_reply_return_value(reply, value);
-        g_object_unref(value);
+        const GObjectPtr<JSCValue> value(jsc_value_new_from_json(context, text.c_str()));
+        webkit_script_message_reply_return_value(reply, value.get());
     } else {
         webkit_script_message_reply_return_error_message(reply, answer.error().text().c_str());
     }
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
 }
 
-struct ViewBinding {
-    WebContext* context;
-    WebKitWebView* view;
+using ReplyPtr = GHandle<WebKitScriptMessageReply, &webkit_script_message_reply_unref>;
+using ApplicationInfoPtr = GHandle<WebKitApplicationInfo, &webkit_application_info_unref>;
+
+// A page's call waiting for its answer, which may come from any thread.
+struct PendingReply {
+    ReplyPtr reply;
+    GObjectPtr<JSCContext> context;
 };
+
+// WebKit's objects are given up on the user-interface thread, whichever thread lets go last.
+std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply, JSCContext* context) {
+    auto owned = std::make_unique<PendingReply>(
+        PendingReply{ReplyPtr(webkit_script_message_reply_ref(reply)),
+                     GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
+    return std::shared_ptr<PendingReply>(owned.release(), [](PendingReply* last) {
+        post_to_main_loop([last] { const std::unique_ptr<PendingReply> released(last); });
+    });
+}
 
 } // namespace
 
@@ -125,11 +136,10 @@ Result<std::unique_ptr<WebContext>> WebContext::create(PageSource source, bool a
         g_signal_connect(
             context, "automation-started",
             G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
-                auto* info = webkit_application_info_new();
-                webkit_application_info_set_name(info, "Voxlet");
-                webkit_application_info_set_version(info, 0, 1, 3);
-                webkit_automation_session_set_application_info(session, info);
-                webkit_application_info_unref(info);
+                const ApplicationInfoPtr info(webkit_application_info_new());
+                webkit_application_info_set_name(info.get(), "Voxlet");
+                webkit_application_info_set_version(info.get(), 0, 1, 3);
+                webkit_automation_session_set_application_info(session, info.get());
                 g_signal_connect(session, "create-web-view",
                                  G_CALLBACK(+[](WebKitAutomationSession*, gpointer owner) {
                                      return static_cast<WebContext*>(owner)->m_automation_view;
@@ -142,7 +152,8 @@ Result<std::unique_ptr<WebContext>> WebContext::create(PageSource source, bool a
 }
 
 WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    const GObjectPtr<WebKitUserContentManager> owned_content(webkit_user_content_manager_new());
+    auto* content = owned_content.get();
     webkit_user_content_manager_register_script_message_handler_with_reply(content, message_handler,
                                                                            nullptr);
     WebKitWebView* view = nullptr;
@@ -158,18 +169,38 @@ WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
             WEBKIT_TYPE_WEB_VIEW, "related-view", m_first_view, "user-content-manager", content,
             "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
     }
-    g_object_unref(content);
 
-    g_signal_connect_data(
-        content, "script-message-with-reply-received::voxlet",
-        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message,
-                       WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
-            auto* binding = static_cast<ViewBinding*>(data);
-            binding->context->receive(binding->view, message, reply);
-            return TRUE;
-        }),
-        new ViewBinding{this, view},
-        [](gpointer data, GClosure*) { delete static_cast<ViewBinding*>(data); }, GConnectFlags{});
+    m_views.push_back(std::make_unique<ViewState>(ViewState{this, view, std::nullopt}));
+    ViewState* state = m_views.back().get();
+    g_signal_connect(content, "script-message-with-reply-received::voxlet",
+                     G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message,
+                                    WebKitScriptMessageReply* reply, gpointer data) -> gboolean {
+                         auto* view_state = static_cast<ViewState*>(data);
+                         view_state->context->receive(*view_state, message, reply);
+                         return TRUE;
+                     }),
+                     state);
+    // The windows show the program's own pages and nothing else: a link, a script or a dropped
+    // address cannot take a window elsewhere or open a new one.
+    g_signal_connect(view, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer data) -> gboolean {
+                         return static_cast<ViewState*>(data)->context->decide(decision, type)
+                                    ? TRUE
+                                    : FALSE;
+                     }),
+                     state);
+    // What a view shows is the page its last navigation committed to; the address it is
+    // heading for counts for nothing until then.
+    g_signal_connect(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView* changed, WebKitLoadEvent event, gpointer data) {
+                         auto* view_state = static_cast<ViewState*>(data);
+                         if (event == WEBKIT_LOAD_COMMITTED) {
+                             view_state->committed_origin =
+                                 origin_of(webkit_web_view_get_uri(changed));
+                         }
+                     }),
+                     state);
 
     auto* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, m_source.embedded ? FALSE : TRUE);
@@ -204,19 +235,20 @@ void WebContext::serve(WebKitURISchemeRequest* request) {
         asset = find_web_asset(embedded_web_files(), path);
     }
     if (!asset) {
-        GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s",
-                                    path != nullptr ? path : "");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        const GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s",
+                                          path != nullptr ? path : ""));
+        webkit_uri_scheme_request_finish_error(request, error.get());
         return;
     }
-    GBytes* bytes = g_bytes_new(asset->content.data(), asset->content.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->content.size()));
+    const GBytesPtr bytes(g_bytes_new(asset->content.data(), asset->content.size()));
+    const GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    const GObjectPtr<WebKitURISchemeResponse> owned_response(
+        webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset->content.size())));
+    auto* response = owned_response.get();
     const std::string mime(asset->mime_type);
     webkit_uri_scheme_response_set_content_type(response, mime.c_str());
     webkit_uri_scheme_response_set_status(response, 200, "OK");
+    // The response takes over the headers.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Security-Policy",
                                 m_content_security_policy.c_str());
@@ -224,15 +256,40 @@ void WebContext::serve(WebKitURISchemeRequest* request) {
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
 }
 
-void WebContext::receive(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply) {
+bool WebContext::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) const {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        webkit_policy_decision_ignore(decision);
+        return true;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        return false;
+    }
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    auto* request = webkit_navigation_action_get_request(action);
+    if (origin_of(webkit_uri_request_get_uri(request)) != m_source.origin) {
+        webkit_policy_decision_ignore(decision);
+        return true;
+    }
+    return false;
+}
+
+bool WebContext::shows_app_page(WebKitWebView* view) const {
+    for (const auto& state : m_views) {
+        if (state->view == view) {
+            return state->committed_origin == m_source.origin;
+        }
+    }
+    return false;
+}
+
+void WebContext::receive(const ViewState& state, JSCValue* message,
+                         WebKitScriptMessageReply* reply) {
     // Only the program's own pages run commands. A page of any other origin that reached this
     // window is ignored; the engine answers it with `undefined`.
-    if (origin_of(webkit_web_view_get_uri(view)) != m_source.origin || !m_handler) {
+    if (state.committed_origin != m_source.origin || !m_handler) {
         return;
     }
     auto call = read_call(message);
@@ -241,11 +298,15 @@ void WebContext::receive(WebKitWebView* view, JSCValue* message, WebKitScriptMes
                                                          "The page sent a malformed command.");
         return;
     }
-    webkit_script_message_reply_ref(reply);
-    auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
-    m_handler(call->name, call->args, [reply, context](Result<nlohmann::json> answer) {
-        post_to_main_loop(
-            [reply, context, answer = std::move(answer)] { finish_reply(reply, context, answer); });
+    auto pending = hold_reply(reply, jsc_value_get_context(message));
+    m_handler(call->name, call->args, [pending](Result<nlohmann::json> answer) {
+        post_to_main_loop([pending, answer = std::move(answer)] {
+            // A second answer to the same call has nobody left to go to.
+            if (pending->reply) {
+                finish_reply(pending->reply.get(), pending->context.get(), answer);
+                pending->reply.reset();
+            }
+        });
     });
 }
 

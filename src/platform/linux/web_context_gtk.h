@@ -8,8 +8,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace voxlet::platform {
 
@@ -55,10 +57,23 @@ public:
     // Runs `script` in the view's page, ignoring the result.
     static void run_script(WebKitWebView* view, const std::string& script);
 
+    // True when the page the view last committed to is one of the program's own.
+    bool shows_app_page(WebKitWebView* view) const;
+
 private:
+    // One view and the origin of the page it last committed to.
+    struct ViewState {
+        WebContext* context;
+        WebKitWebView* view;
+        std::optional<std::string> committed_origin;
+    };
+
     WebContext(PageSource source, bool automation);
     void serve(WebKitURISchemeRequest* request);
-    void receive(WebKitWebView* view, JSCValue* message, WebKitScriptMessageReply* reply);
+    // Refuses navigations away from the program's origin and every new window; false leaves
+    // the decision to the engine.
+    bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) const;
+    void receive(const ViewState& state, JSCValue* message, WebKitScriptMessageReply* reply);
 
     PageSource m_source;
     bool m_automation;
@@ -67,6 +82,7 @@ private:
     CommandHandler m_handler;
     WebKitWebView* m_automation_view = nullptr;
     WebKitWebView* m_first_view = nullptr;
+    std::vector<std::unique_ptr<ViewState>> m_views;
 };
 
 } // namespace voxlet::platform

@@ -24,6 +24,7 @@ from x11 import wait_for
 
 BINARY = None
 ARTIFACTS = None
+DRAG_SOURCE = None
 
 
 def free_port():
@@ -88,7 +89,26 @@ class App:
                     process.kill()
                     process.wait()
         self.log.close()
+        report = sanitizer_report(os.path.join(self.home, "voxlet.log"))
         shutil.rmtree(self.home, ignore_errors=True)
+        if report:
+            raise AssertionError("the program reported a memory or undefined-behaviour fault:\n" +
+                                 report)
+
+
+SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                     "AddressSanitizer:DEADLYSIGNAL")
+
+
+def sanitizer_report(log_path):
+    """The part of the program's log from the first sanitizer report on, or None."""
+    try:
+        with open(log_path, errors="replace") as log:
+            text = log.read()
+    except OSError:
+        return None
+    starts = [text.find(marker) for marker in SANITIZER_MARKERS if marker in text]
+    return text[min(starts):][:6000] if starts else None
 
 
 def png_size_and_pixel(data, x, y):
@@ -130,12 +150,28 @@ def png_size_and_pixel(data, x, y):
 
 
 class ForeignSite:
-    """A page of another origin on the loopback address."""
+    """A page of another origin on the loopback address. Were it ever shown in a window, it would
+    report every event it receives and try to quit the program while navigating back."""
+
+    PAGE = b"""<!doctype html><title>elsewhere</title><p>another origin</p><script>
+        window.__voxletEvent = (name) => fetch('/event?' + encodeURIComponent(name));
+        setTimeout(() => {
+            location.href = 'voxlet://app/index.html';
+            const bridge = window.webkit && window.webkit.messageHandlers.voxlet;
+            for (let i = 0; i < 50; i++) {
+                setTimeout(() => bridge && bridge.postMessage({command: 'quit_app', args: {}}), i * 10);
+            }
+        }, 500);
+        </script>"""
 
     def __enter__(self):
+        site = self
+        self.requests = []
+
         class Page(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
-                body = b"<!doctype html><title>elsewhere</title><p>another origin</p>"
+                site.requests.append(self.path)
+                body = ForeignSite.PAGE
                 self.send_response(200)
                 self.send_header("Content-Type", "text/html")
                 self.send_header("Content-Length", str(len(body)))
@@ -277,16 +313,71 @@ class RunningApp(unittest.TestCase):
         app.publish({"phase": "idle"})
         wait_for(lambda: not shown(), 5, "the overlay to hide for idle")
 
-    def test_6_pages_of_another_origin_cannot_run_commands(self):
-        driver = self.app.driver
+    def test_6_the_windows_never_leave_the_programs_pages(self):
+        app, driver = self.app, self.app.driver
+        handles = sorted(driver.window_handles())
+        driver.execute("""
+            window.__seenEvents = [];
+            const deliver = window.__voxletEvent;
+            window.__voxletEvent = (name, payload) => {
+                window.__seenEvents.push(name);
+                return deliver && deliver(name, payload);
+            };""")
         with ForeignSite() as site:
-            driver.navigate(site.url)
-            self.assertIn("another origin", page_text(driver))
-            self.assertEqual(driver.invoke("get_state"), {"answered": False, "value": None})
-            self.assertEqual(driver.invoke("quit_app"), {"answered": False, "value": None})
-        driver.navigate("voxlet://app/index.html")
-        self.assertIsNone(self.app.process.poll(), "quit_app from elsewhere was ignored")
+            attempts = {
+                "script": f"location.href = {site.url!r}",
+                "link": f"const a = document.createElement('a'); a.href = {site.url!r};"
+                        "document.body.appendChild(a); a.click(); a.remove();",
+                "new window": f"window.open({site.url!r}, '_blank')",
+                "link to a new window": f"const a = document.createElement('a');"
+                                        f"a.href = {site.url!r}; a.target = '_blank';"
+                                        "document.body.appendChild(a); a.click(); a.remove();",
+                "frame": f"const f = document.createElement('iframe'); f.src = {site.url!r};"
+                         "document.body.appendChild(f);",
+            }
+            for what, script in attempts.items():
+                with self.subTest(what):
+                    driver.execute(script)
+            self.drop_link(site.url)
+            app.publish({"phase": "recording", "max_seconds": 120,
+                         "request_id": "0b7f3c1e-2a4d-4c8e-9f10-1234567890ab"})
+            time.sleep(2)
+            self.assertEqual(site.requests, [], "the foreign site was never asked for anything")
+        self.assertIsNone(app.process.poll(), "the program still runs")
+        self.assertEqual(driver.url(), "voxlet://app/index.html")
+        self.assertEqual(sorted(driver.window_handles()), handles, "no new window")
+        wait_for(lambda: "dictation-state" in driver.execute("return window.__seenEvents"), 10,
+                 "the event on the program's page")
         self.assertTrue(driver.invoke("get_state")["answered"])
+        app.publish({"phase": "idle"})
+
+    def drop_link(self, url):
+        """Drags `url` from another program's window and drops it on the main window's page."""
+        driver = self.app.driver
+        driver.execute("window.__dragArrived = false;"
+                       "document.addEventListener('dragenter', () => { window.__dragArrived = true; });")
+        source = subprocess.Popen([DRAG_SOURCE, url], env=self.app.env)
+        try:
+            window = wait_for(lambda: (lambda w: w[0] if w else None)(
+                x11.windows_with_role("drag-source")), 10, "the drag source's window")
+            wait_for(lambda: x11.window_info(window)["viewable"], 10, "the drag source to show")
+            start = x11.window_info(window)
+            main = x11.window_info(self.app.main)
+            x, y = start["x"] + start["width"] // 2, start["y"] + start["height"] // 2
+            target_x, target_y = main["x"] + main["width"] // 2, main["y"] + main["height"] // 2
+            subprocess.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"], check=True)
+            for step in range(1, 21):
+                subprocess.run(["xdotool", "mousemove", str(x + (target_x - x) * step // 20),
+                                str(y + (target_y - y) * step // 20)], check=True)
+                time.sleep(0.05)
+            time.sleep(0.5)
+            subprocess.run(["xdotool", "mouseup", "1"], check=True)
+            time.sleep(1)
+            self.assertTrue(driver.execute("return window.__dragArrived"),
+                            "the dragged address reached the page")
+        finally:
+            source.terminate()
+            source.wait(10)
 
     def test_7_closing_the_main_window_hides_it(self):
         app = self.app
@@ -305,6 +396,22 @@ class RunningApp(unittest.TestCase):
         self.assertEqual(app.launch_again("--autostart"), 0)
         self.assertTrue(x11.window_info(app.main)["viewable"], "a forwarded --autostart hides nothing")
 
+    def test_8b_second_launch_leaves_a_minimised_main_window_minimised(self):
+        app = self.app
+        viewable = lambda: x11.window_info(app.main)["viewable"]
+        # Minimised as a window manager does it: the window is unmapped while still shown.
+        subprocess.run(["xdotool", "windowunmap", str(app.main)], check=True)
+        wait_for(lambda: not viewable(), 10, "the main window to be minimised")
+        self.assertEqual(app.launch_again(), 0)
+        time.sleep(1.5)
+        self.assertFalse(viewable(), "a second launch does not restore a minimised window")
+        self.assertIn("The urgency hint bit is set", x11.properties(app.main),
+                      "it asks for attention")
+        # Opening the settings restores it.
+        self.assertTrue(app.driver.invoke("open_settings")["answered"])
+        wait_for(viewable, 10, "the main window to be restored")
+        wait_for(lambda: x11.focused_window() == app.main, 10, "the restored window's focus")
+
     def test_9_quit_ends_the_program_with_status_0(self):
         app = self.app
         try:
@@ -313,6 +420,26 @@ class RunningApp(unittest.TestCase):
         except WebDriverError:
             pass  # the program may end before the driver hears back
         self.assertEqual(app.process.wait(15), 0)
+
+
+class StartsAndQuits(unittest.TestCase):
+    """The program comes up and goes down cleanly again and again (under the sanitizers, with no
+    report); each run ends through the page bridge's quit_app."""
+
+    def test_starts_and_quits_many_times(self):
+        runs = int(os.environ.get("VOXLET_E2E_STARTS", "8"))
+        for run in range(runs):
+            with self.subTest(run=run):
+                app = App(automation=True)
+                try:
+                    try:
+                        app.driver.execute("window.webkit.messageHandlers.voxlet.postMessage("
+                                           "{command: 'quit_app', args: {}})")
+                    except WebDriverError:
+                        pass  # the program may end before the driver hears back
+                    self.assertEqual(app.process.wait(30), 0)
+                finally:
+                    app.stop()
 
 
 class LaunchAtLogin(unittest.TestCase):
@@ -339,8 +466,10 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--binary", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--drag-source", required=True)
     options, rest = parser.parse_known_args()
     BINARY, ARTIFACTS = os.path.abspath(options.binary), os.path.abspath(options.artifacts)
+    DRAG_SOURCE = os.path.abspath(options.drag_source)
     if not os.environ.get("DISPLAY"):
         sys.exit("shell_e2e.py needs an X display; run it inside scripts/peers/with-xvfb")
     unittest.main(argv=[sys.argv[0], "-v", *rest])

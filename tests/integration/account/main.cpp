@@ -1,4 +1,6 @@
 #include "account_fixture.h"
+#include "auth/login_listener.h"
+#include "platform/linux/connection_owners_procfs.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -77,5 +79,10 @@ LocalService& service() {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new voxlet::testing::SecretWatch());
-    return RUN_ALL_TESTS();
+    // The sign-in listener asks the kernel's socket tables who is calling, as the program does.
+    voxlet::platform::ProcNetConnectionOwners connection_owners;
+    voxlet::auth::set_connection_owners(&connection_owners);
+    const int status = RUN_ALL_TESTS();
+    voxlet::auth::set_connection_owners(nullptr);
+    return status;
 }

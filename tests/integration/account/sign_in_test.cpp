@@ -2,6 +2,13 @@
 #include "auth/login_pages.h"
 #include "auth/sign_in.h"
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
 namespace voxlet::testing {
 namespace {
 
@@ -103,6 +110,78 @@ TEST_F(SignIn, ListenerRefusesWhatIsNotItsCallbackAndStillCompletes) {
         {"silent", ""},
     };
     EXPECT_EQ(answers, expected);
+    EXPECT_EQ(browser.last_page, auth::page_response(auth::connected_page_body));
+}
+
+// Browsers open spare connections that never send anything; the callback must not wait behind
+// them.
+TEST_F(SignIn, IdleConnectionsDoNotHoldUpTheCallback) {
+    std::chrono::steady_clock::duration visit_took{};
+    browser.browse = [&](const std::string& url) {
+        auto callback = TestBrowser::authorize(url);
+        const auto port = static_cast<std::uint16_t>(std::stoi(std::string(callback.port())));
+        boost::asio::io_context io;
+        std::vector<boost::asio::ip::tcp::socket> idle;
+        for (int i = 0; i < 12; ++i) {
+            idle.emplace_back(io).connect({boost::asio::ip::address_v4::loopback(), port});
+        }
+        const auto started = std::chrono::steady_clock::now();
+        browser.last_page = TestBrowser::visit(callback);
+        visit_took = std::chrono::steady_clock::now() - started;
+    };
+    const auto outcome = sign_in();
+    EXPECT_EQ(outcome["connected"], true);
+    EXPECT_EQ(browser.last_page, auth::page_response(auth::connected_page_body));
+    // Served one after the other, the idle ones would take 12 × 0.8 s first.
+    EXPECT_LT(visit_took, std::chrono::seconds(3));
+}
+
+// Another user of the computer who got hold of a callback (the authorization address shows in
+// the browser's command line) cannot deliver it: the listener closes the connection unread.
+TEST_F(SignIn, ACallbackFromAnotherUsersProgramIsNotServed) {
+    if (::geteuid() != 0 ||
+        std::system("command -v setpriv >/dev/null 2>&1 && test -x /usr/bin/python3") != 0) {
+        GTEST_SKIP() << "running a client as another user needs root and setpriv";
+    }
+    std::string foreign_answer = "(not run)";
+    browser.browse = [&](const std::string& url) {
+        auto callback = TestBrowser::authorize(url);
+        const auto port = std::string(callback.port());
+        // The request a browser sends, from a process running as "nobody".
+        const auto script = settings_folder / "foreign_client.py";
+        std::ofstream(script) << "import socket, sys\n"
+                                 "port, target = int(sys.argv[1]), sys.argv[2]\n"
+                                 "s = socket.create_connection(('127.0.0.1', port), timeout=5)\n"
+                                 "s.sendall(f'GET {target} HTTP/1.1\\r\\nHost: 127.0.0.1:{port}"
+                                 "\\r\\n\\r\\n'.encode())\n"
+                                 "data = b''\n"
+                                 "while True:\n"
+                                 "    try:\n"
+                                 "        chunk = s.recv(4096)\n"
+                                 "    except OSError:\n"
+                                 "        break\n"
+                                 "    if not chunk:\n"
+                                 "        break\n"
+                                 "    data += chunk\n"
+                                 "print('answered' if data else 'closed')\n";
+        std::filesystem::permissions(settings_folder, std::filesystem::perms::all);
+        const std::string command =
+            "setpriv --reuid 65534 --regid 65534 --clear-groups /usr/bin/python3 '" +
+            script.string() + "' " + port + " '" + std::string(callback.encoded_target()) + "'";
+        foreign_answer.clear();
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char line[64] = {};
+            while (std::fgets(line, sizeof line, pipe) != nullptr) {
+                foreign_answer += line;
+            }
+            pclose(pipe);
+        }
+        browser.last_page = TestBrowser::visit(callback);
+    };
+    const auto outcome = sign_in();
+    EXPECT_EQ(foreign_answer, "closed\n");
+    // The user's own browser still completes the sign-in with the same callback.
+    EXPECT_EQ(outcome["connected"], true);
     EXPECT_EQ(browser.last_page, auth::page_response(auth::connected_page_body));
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <thread>
@@ -88,6 +89,17 @@ const ToneMicrophone tone_microphones[] = {
      "rate=44100 channels=1 format=s16le",
      1000,
      {44100, 1, SampleFormat::I16}},
+    // Devices with 24- and 32-bit integer samples are recorded as float; the server converts.
+    {"voxlet_tone_s24",
+     "Voxlet Tone Microphone 24-bit",
+     "rate=48000 channels=2 format=s24le",
+     600,
+     {48000, 2, SampleFormat::F32}},
+    {"voxlet_tone_s32",
+     "Voxlet Tone Microphone 32-bit",
+     "rate=32000 channels=1 format=s32le",
+     800,
+     {32000, 1, SampleFormat::F32}},
 };
 
 class PulseAudioSuite : public ::testing::Test {
@@ -208,6 +220,36 @@ TEST_F(PulseAudioSuite, ListsMicrophonesByFriendlyNameWithoutMonitors) {
     ASSERT_TRUE(output_config);
     EXPECT_EQ(output_config->sample_rate, 48000u);
     EXPECT_EQ(output_config->channels, 2u);
+}
+
+// The cues play on speakers whose own samples are 32-bit integers: the stream is float.
+TEST_F(PulseAudioSuite, OpensSpeakersWith32BitSamplesAsFloat) {
+    const auto module = command_output(
+        "pactl load-module module-null-sink sink_name=voxlet_wide_speakers rate=44100 "
+        "channels=2 format=s32le");
+    const platform::AudioDevice speakers{"voxlet_wide_speakers", "Wide"};
+    const auto config = s_audio->default_output_config(speakers);
+    ASSERT_TRUE(config) << config.error().text();
+    EXPECT_EQ(config->format, SampleFormat::F32);
+    EXPECT_EQ(config->sample_rate, 44100u);
+    std::atomic<int> fills{0};
+    {
+        auto stream = s_audio->open_output(
+            speakers, *config,
+            [&](std::span<std::byte> out) {
+                std::fill(out.begin(), out.end(), std::byte{0});
+                return ++fills < 5;
+            },
+            nullptr);
+        ASSERT_TRUE(stream) << stream.error().text();
+        ASSERT_TRUE((*stream)->start());
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (fills.load() == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    EXPECT_GT(fills.load(), 0);
+    (void)std::system(("pactl unload-module " + module).c_str());
 }
 
 TEST_F(PulseAudioSuite, CapturesAToneAsUploadAudioAt16kHz) {
@@ -421,6 +463,13 @@ TEST(PulseAudioMicrophoneTest, PassesOnTheVirtualMicrophoneAndFailsOnAMissingOne
         const auto passed = test_with("Voxlet Test Microphone");
         ASSERT_TRUE(passed) << passed.error().text();
         EXPECT_EQ((*passed)["microphone"], "granted");
+
+        // A microphone whose own samples are 24-bit integers passes too.
+        audio::VirtualMicrophone wide("voxlet_test_s24", "Voxlet 24-bit Microphone",
+                                      "rate=48000 channels=2 format=s24le");
+        const auto wide_passed = test_with("Voxlet 24-bit Microphone");
+        ASSERT_TRUE(wide_passed) << wide_passed.error().text();
+        EXPECT_EQ((*wide_passed)["microphone"], "granted");
 
         const auto refused = test_with("Voxlet Missing Microphone");
         ASSERT_FALSE(refused);

@@ -62,15 +62,41 @@ TEST_F(XdgConfigHome, LoginEntryRegistersValidatesAndUnregisters) {
 TEST(AutostartEntry, ProgramPathsWithSpecialCharactersAreQuoted) {
     voxlet::testing::TempFolder folder;
     const auto entry = folder.path() / "voxlet.desktop";
-    for (const std::string program :
-         {"/opt/My Apps/voxlet", "/opt/100%/vox$let", "/plain/voxlet"}) {
-        std::ofstream(entry, std::ios::trunc) << voxlet::platform::autostart_entry_text(program);
+    const struct {
+        std::string program;
+        std::string exec;
+    } cases[] = {
+        {"/plain/voxlet", "Exec=/plain/voxlet --autostart\n"},
+        {"/opt/My Apps/voxlet", "Exec=\"/opt/My Apps/voxlet\" --autostart\n"},
+        {"/opt/100%/vox$let", "Exec=\"/opt/100%%/vox\\\\$let\" --autostart\n"},
+        // A backslash is escaped for the quotes and then again for the key's string value.
+        {"/opt/back\\slash/voxlet", "Exec=\"/opt/back\\\\\\\\slash/voxlet\" --autostart\n"},
+        {"/opt/\"quoted\"/vox`let`",
+         "Exec=\"/opt/\\\\\"quoted\\\\\"/vox\\\\`let\\\\`\" --autostart\n"},
+    };
+    for (const auto& c : cases) {
+        const auto text = voxlet::platform::autostart_entry_text(c.program);
+        ASSERT_TRUE(text) << c.program;
+        EXPECT_NE(text->find(c.exec), std::string::npos) << *text;
+        std::ofstream(entry, std::ios::trunc) << *text;
         const std::string validate = "desktop-file-validate '" + entry.string() + "'";
-        EXPECT_EQ(std::system(validate.c_str()), 0) << program;
+        EXPECT_EQ(std::system(validate.c_str()), 0) << c.program;
     }
-    EXPECT_NE(voxlet::platform::autostart_entry_text("/opt/My Apps/voxlet")
-                  .find("Exec=\"/opt/My Apps/voxlet\" --autostart"),
-              std::string::npos);
+}
+
+// A line break in the path would end the Exec line and start a key of the path's choosing.
+TEST_F(XdgConfigHome, APathWithALineBreakIsRefusedAndNothingIsWritten) {
+    for (const std::string program : {"/opt/evil\nHidden=true/voxlet", "/opt/tab\t/voxlet"}) {
+        EXPECT_FALSE(voxlet::platform::autostart_entry_text(program)) << program;
+        voxlet::platform::XdgAutostart autostart(program,
+                                                 folder.path() / "autostart" / "entry.desktop");
+        const auto registered = autostart.register_at_login();
+        ASSERT_FALSE(registered);
+        EXPECT_EQ(registered.error().text(),
+                  "Voxlet cannot start at login from a folder whose name has a line break or "
+                  "another control character.");
+        EXPECT_FALSE(std::filesystem::exists(folder.path() / "autostart" / "entry.desktop"));
+    }
 }
 
 } // namespace
