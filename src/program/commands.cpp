@@ -8,9 +8,9 @@
 #include "dictation/recovery.h"
 #include "dictation/snapshot.h"
 #include "dictation/start_dictation.h"
-#include "output/output_commands.h"
 #include "permissions/microphone_commands.h"
 #include "permissions/permissions.h"
+#include "program/copy_result_command.h"
 #include "program/lifecycle.h"
 #include "program/save_settings.h"
 #include "program/shortcut_control.h"
@@ -182,7 +182,7 @@ std::vector<app::Command> application_commands() {
     std::ranges::move(auth::auth_commands(), std::back_inserter(commands));
     std::ranges::move(dictation::dictation_commands(), std::back_inserter(commands));
     std::ranges::move(permissions::microphone_commands(), std::back_inserter(commands));
-    std::ranges::move(output::output_commands(), std::back_inserter(commands));
+    std::ranges::move(program::output_commands(), std::back_inserter(commands));
     return commands;
 }
 

@@ -1,4 +1,4 @@
-#include "output/output_commands.h"
+#include "program/copy_result_command.h"
 
 #include "app/app.h"
 #include "dictation/manual_result.h"
@@ -8,7 +8,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-namespace voxlet::output {
+namespace voxlet::program {
 
 namespace {
 
@@ -27,7 +27,7 @@ Result<json> copy_result(app::App& app, const json& args) {
         }
     }
     const std::string copied_text = last->text;
-    const auto written = write_clipboard_text(app, copied_text);
+    const auto written = output::write_clipboard_text(app, copied_text);
     telemetry::send_usage_event(app, "clipboard_copy",
                                 written ? json{{"status", "copied"}, {"code", "none"}}
                                         : json{{"status", "failed"}, {"code", "clipboard_failed"}});
@@ -67,4 +67,4 @@ std::vector<app::Command> output_commands() {
     };
 }
 
-} // namespace voxlet::output
+} // namespace voxlet::program
