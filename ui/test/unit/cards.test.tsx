@@ -81,15 +81,17 @@ describe("shortcut capture", () => {
     const field = (await screen.findByLabelText(en.shortcut)) as HTMLInputElement;
     expect(field.value).toBe("Control+Alt+Space");
 
+    // Other housekeeping calls (setup events) may land in between, so look at capture calls only.
+    const lastCapture = () => core.calls.filter((call) => call.command === "set_shortcut_capture").at(-1);
     act(() => field.focus());
     expect(field.value).toBe(en.capture);
-    expect(core.calls.at(-1)).toEqual({ command: "set_shortcut_capture", args: { active: true } });
+    expect(lastCapture()).toEqual({ command: "set_shortcut_capture", args: { active: true } });
     fireEvent.keyDown(field, { key: "F13", code: "F13" });
     expect(document.activeElement).toBe(field);
     fireEvent.keyDown(field, { key: "Escape", code: "Escape" });
     expect(document.activeElement).not.toBe(field);
     expect(field.value).toBe("Control+Alt+Space");
-    expect(core.calls.at(-1)).toEqual({ command: "set_shortcut_capture", args: { active: false } });
+    expect(lastCapture()).toEqual({ command: "set_shortcut_capture", args: { active: false } });
 
     act(() => field.focus());
     fireEvent.keyDown(field, { key: "K", code: "KeyK", ctrlKey: true, shiftKey: true });
