@@ -1,6 +1,7 @@
 #include "platform/linux/autostart_xdg.h"
 
 #include "app/app_config.h"
+#include "base/durable_file.h"
 #include "platform/linux/xdg_dirs.h"
 
 #include <algorithm>
@@ -42,39 +43,6 @@ std::string exec_quoted(const std::string& path) {
         quoted += c;
     }
     return quoted + "\"";
-}
-
-// Writes `text` so that after a crash or power loss the file holds either its old content or
-// the new one: a temporary file, flushed to disk, renamed over it, and the folder flushed too.
-bool write_durably(const fs::path& file, const std::string& text) {
-    const fs::path temporary = file.string() + ".tmp";
-    const int out =
-        ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (out < 0) {
-        return false;
-    }
-    std::size_t written = 0;
-    bool ok = true;
-    while (ok && written < text.size()) {
-        const auto n = ::write(out, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        ok = n > 0;
-        written += ok ? static_cast<std::size_t>(n) : 0;
-    }
-    ok = ok && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    const int folder = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
-    return true;
 }
 
 } // namespace
@@ -145,7 +113,7 @@ Status XdgAutostart::register_at_login() {
     if (!text) {
         return text.error();
     }
-    if (!write_durably(m_entry, *text)) {
+    if (!replace_file_durably(m_entry, m_entry.string() + ".tmp", *text)) {
         return fail("Could not change login startup. Check your system permissions.");
     }
     return {};
