@@ -213,9 +213,15 @@ asio::awaitable<void> run_audio_stream(ServiceContext& context, TlsStream stream
             co_await socket.async_close(websocket::close_code::normal, as_values);
             break;
         }
+        const auto finished_at = std::chrono::steady_clock::now();
         std::string result = co_await complete_dictation(context, id);
         if (switches.stream_mode == StreamMode::normal && !result.empty()) {
             co_await send_text(socket, result);
+            if (Dictation* sent = context.dictations.find(id)) {
+                sent->audio.finish_to_result_ms = std::chrono::duration<double, std::milli>(
+                                                      std::chrono::steady_clock::now() - finished_at)
+                                                      .count();
+            }
         }
     }
     // Audio of a stream that ended without its finish message is never transcribed.

@@ -68,7 +68,10 @@ nlohmann::json DictationStore::inspection_json(const Dictation& dictation) {
                      {"frame_sizes", audio.frame_sizes},
                      {"stream_opened", audio.stream_opened},
                      {"finish_received", audio.finish_received},
-                     {"pings", audio.pings}};
+                     {"pings", audio.pings},
+                     {"finish_to_result_ms", audio.finish_to_result_ms
+                                                 ? nlohmann::json(*audio.finish_to_result_ms)
+                                                 : nlohmann::json(nullptr)}};
     return json;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct AudioRecord {
     bool stream_opened = false;
     bool finish_received = false;
     std::uint64_t pings = 0;
+    // From the finish message to the result sent on the stream, for the client's latency figures.
+    std::optional<double> finish_to_result_ms;
 };
 
 struct Dictation {

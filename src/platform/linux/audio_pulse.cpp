@@ -1,5 +1,7 @@
 #include "platform/linux/audio_pulse.h"
 
+#include "platform/linux/bench_hooks.h"
+
 #include <string>
 #include <type_traits>
 
@@ -229,6 +231,10 @@ private:
                 return;
             }
             // A hole (no data but a size) carries no audio; it is dropped like any fragment.
+            if (data != nullptr && !self->m_delivered_audio) {
+                self->m_delivered_audio = true;
+                bench::report_first_sample();
+            }
             if (data != nullptr && self->m_on_data) {
                 self->m_on_data(
                     AudioBuffer{self->m_format, {static_cast<const std::byte*>(data), size}});
@@ -268,6 +274,7 @@ private:
     bool m_ready = false;          // reached the server; later failures are reported
     bool m_error_reported = false; // one report per stream
     bool m_filling = true;
+    bool m_delivered_audio = false; // a recording has handed on its first audio
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/linux/web_context_gtk.h"
 
 #include "app/app_config.h"
+#include "platform/linux/bench_hooks.h"
 #include "platform/linux/main_loop.h"
 #include "platform/linux/web_assets.h"
 
@@ -120,6 +121,8 @@ Result<std::unique_ptr<WebContext>> WebContext::create(PageSource source, bool a
         return fail("The web view engine could not be started.");
     }
     auto* context = web->m_context.get();
+    // The pages come from memory and never navigate: nothing is worth caching.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     if (web->m_source.embedded) {
         webkit_web_context_register_uri_scheme(
             context, app_scheme,
@@ -198,6 +201,9 @@ WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
                          if (event == WEBKIT_LOAD_COMMITTED) {
                              view_state->committed_origin =
                                  origin_of(webkit_web_view_get_uri(changed));
+                         } else if (event == WEBKIT_LOAD_FINISHED &&
+                                    changed == view_state->context->m_first_view) {
+                             bench::report_first_paint(changed);
                          }
                      }),
                      state);
@@ -205,6 +211,14 @@ WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
     auto* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_developer_extras(settings, m_source.embedded ? FALSE : TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // The pages are text and a few controls: software rendering, and none of the media, 3D,
+    // audio or back-forward machinery, start faster and weigh far less.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_media(settings, FALSE);
+    webkit_settings_set_enable_webgl(settings, FALSE);
+    webkit_settings_set_enable_webaudio(settings, FALSE);
+    webkit_settings_set_enable_page_cache(settings, FALSE);
     webkit_web_view_set_background_color(view, &background);
     if (m_source.embedded) {
         // The browser's own menu (reload, back, inspect) has no place in the program's windows.

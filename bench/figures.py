@@ -1,0 +1,423 @@
+#!/usr/bin/env python3
+"""The performance figures of the desktop program, each beside its reference where it has one.
+Runs inside the peers bench/run starts (Xvfb, a private Secret Service, a private PulseAudio with
+a virtual microphone) and starts the local Voxlet service itself. Needs a build made with the
+`bench` preset, whose program reports the moments timed here on stderr.
+
+Usage: figures.py BUILD_DIR RUNS
+"""
+import base64
+import ctypes
+import hashlib
+import json
+import os
+import queue
+import re
+import secrets
+import shutil
+import ssl
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+IDLE_SECONDS = int(os.environ.get("VOXLET_BENCH_IDLE_SECONDS", "60"))
+SETTLE_SECONDS = 3  # after the first paint, before memory is read
+HOLD_SECONDS = 1.5  # how long the shortcut is held for each dictation
+TRANSCRIPT = "hello"
+
+
+def now_ms():
+    return time.time() * 1000.0
+
+
+def median(values):
+    return statistics.median(values) if values else float("nan")
+
+
+# ---- processes -------------------------------------------------------------------------------
+
+def process_tree(root):
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as stat:
+                    parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+                children.setdefault(parent, []).append(int(entry))
+            except (OSError, ValueError, IndexError):
+                pass
+    found, pending = [], [root]
+    while pending:
+        pid = pending.pop()
+        found.append(pid)
+        pending.extend(children.get(pid, []))
+    return found
+
+
+def pss_mib(root):
+    """PSS of a process and all its descendants (the WebKit web and network processes)."""
+    total = 0
+    for pid in process_tree(root):
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as rollup:
+                for line in rollup:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total / 1024.0
+
+
+def activity(root):
+    """(context switches, CPU seconds) of every thread of a process tree so far."""
+    switches, ticks = 0, 0
+    for pid in process_tree(root):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            # utime and stime of the whole process, its ended threads included.
+            ticks += int(fields[11]) + int(fields[12])
+            for task in os.listdir(f"/proc/{pid}/task"):
+                with open(f"/proc/{pid}/task/{task}/status") as status:
+                    for line in status:
+                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                            switches += int(line.split()[1])
+        except OSError:
+            pass
+    return switches, ticks / os.sysconf("SC_CLK_TCK")
+
+
+class Program:
+    """A started program whose output lines are read on a thread of their own."""
+
+    def __init__(self, command, env=None, stream="stderr"):
+        self.lines = queue.Queue()
+        pipe = {"stdout": subprocess.PIPE} if stream == "stdout" else {"stderr": subprocess.PIPE}
+        other = {"stderr": subprocess.DEVNULL} if stream == "stdout" else {
+            "stdout": subprocess.DEVNULL}
+        self.process = subprocess.Popen(command, env=env, text=True, start_new_session=True,
+                                        **pipe, **other)
+        source = self.process.stdout if stream == "stdout" else self.process.stderr
+        threading.Thread(target=self._read, args=(source,), daemon=True).start()
+
+    def _read(self, source):
+        for line in source:
+            self.lines.put(line.rstrip("\n"))
+
+    def wait_line(self, pattern, timeout=30):
+        """The first match of `pattern` among the lines still unread."""
+        deadline = time.monotonic() + timeout
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise RuntimeError(f"{pattern!r} did not come within {timeout} s")
+            try:
+                line = self.lines.get(timeout=left)
+            except queue.Empty:
+                continue
+            match = re.search(pattern, line)
+            if match:
+                return match
+
+    def stop(self):
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, 15)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, 9)
+                self.process.wait()
+
+
+# ---- the local service and the sign-in -------------------------------------------------------
+
+class Service:
+    def __init__(self, binary):
+        self.data = tempfile.mkdtemp(prefix="voxlet-bench-service.")
+        self.process = subprocess.Popen(
+            [binary, "--port", "0", "--data-dir", self.data, "--auto-approve", "--transcriber",
+             f"fixed:{TRANSCRIPT}"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        start = json.loads(self.process.stdout.readline())
+        self.base_url, self.ca_file = start["base_url"], start["ca_file"]
+        self.control_token = start["control_token"]
+        self.tls = ssl.create_default_context(cafile=self.ca_file)
+
+    def request(self, method, path, body=None, token=None):
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.base_url + path, data=data, method=method)
+        if data is not None:
+            request.add_header("Content-Type", "application/json")
+        if token:
+            request.add_header("Authorization", f"Bearer {token}")
+        opener = urllib.request.build_opener(urllib.request.HTTPSHandler(context=self.tls),
+                                             NoRedirect())
+        try:
+            with opener.open(request, timeout=10) as reply:
+                return reply.status, dict(reply.headers), reply.read()
+        except urllib.error.HTTPError as reply:
+            return reply.code, dict(reply.headers), reply.read()
+
+    def control(self, path):
+        return json.loads(self.request("GET", path, token=self.control_token)[2])
+
+    def sign_in(self):
+        """A client id and refresh token, got the way the program gets them."""
+        redirect = "http://127.0.0.1:9/callback"
+        _, _, body = self.request("POST", "/desktop/oauth/register", {
+            "client_name": "bench", "redirect_uris": [redirect],
+            "token_endpoint_auth_method": "none"})
+        client_id = json.loads(body)["client_id"]
+        verifier = secrets.token_urlsafe(48)
+        challenge = base64.urlsafe_b64encode(
+            hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
+        resource = self.base_url + "/desktop"
+        query = urllib.parse.urlencode({
+            "response_type": "code", "client_id": client_id, "redirect_uri": redirect,
+            "code_challenge": challenge, "code_challenge_method": "S256", "state": "bench",
+            "resource": resource, "scope": "dictation"})
+        status, headers, _ = self.request("GET", "/desktop/oauth/authorize?" + query)
+        assert status == 302, status
+        code = urllib.parse.parse_qs(urllib.parse.urlsplit(headers["Location"]).query)["code"][0]
+        _, _, body = self.request("POST", "/desktop/oauth/token", {
+            "grant_type": "authorization_code", "client_id": client_id, "code": code,
+            "redirect_uri": redirect, "code_verifier": verifier, "resource": resource})
+        return client_id, json.loads(body)["refresh_token"]
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait()
+        shutil.rmtree(self.data, ignore_errors=True)
+
+
+class NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args, **kwargs):
+        return None
+
+
+def store_sign_in(client_id, refresh_token):
+    """Puts the sign-in into the Secret Service where the program looks for it."""
+    secret = json.dumps({"client_id": client_id, "refresh_token": refresh_token})
+    subprocess.run(["secret-tool", "store", "--label=Voxlet account", "service",
+                    "com.voxlet.desktop", "account", "account"], input=secret, text=True,
+                   check=True)
+
+
+# ---- the programs ----------------------------------------------------------------------------
+
+class Voxlet(Program):
+    """One run of the program in private folders, signed in at the local service."""
+
+    def __init__(self, binary, service, *arguments):
+        self.home = tempfile.mkdtemp(prefix="voxlet-bench.")
+        runtime = os.path.join(self.home, "run")
+        os.mkdir(runtime, 0o700)
+        env = dict(os.environ, XDG_RUNTIME_DIR=runtime,
+                   XDG_CONFIG_HOME=os.path.join(self.home, "config"),
+                   XDG_CACHE_HOME=os.path.join(self.home, "cache"),
+                   XDG_DATA_HOME=os.path.join(self.home, "data"),
+                   VOXLET_API_BASE_URL=service.base_url, VOXLET_SITE_URL=service.base_url,
+                   VOXLET_EXTRA_CA_FILE=service.ca_file)
+        self.started_ms = now_ms()
+        super().__init__([binary, *arguments], env=env)
+
+    def stop(self):
+        super().stop()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def start_and_weigh(command_or_start, first_paint):
+    """Starts a program; answers (launch to first paint in ms, PSS in MiB after settling)."""
+    started = now_ms()
+    program = command_or_start()
+    try:
+        painted = float(program.wait_line(first_paint).group(1))
+        time.sleep(SETTLE_SECONDS)
+        return painted - started, pss_mib(program.process.pid)
+    finally:
+        program.stop()
+
+
+# ---- X input ---------------------------------------------------------------------------------
+
+class Keyboard:
+    """Key presses through XTest, as a person's keyboard would send them."""
+
+    def __init__(self):
+        self.x = ctypes.cdll.LoadLibrary("libX11.so.6")
+        self.xtest = ctypes.cdll.LoadLibrary("libXtst.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                 ctypes.c_ulong]
+        self.display = self.x.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("no X display")
+
+    def key(self, name, down):
+        code = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(name.encode()))
+        self.xtest.XTestFakeKeyEvent(self.display, code, 1 if down else 0, 0)
+        self.x.XSync(self.display, 0)
+        return now_ms()
+
+
+# ---- the figures -----------------------------------------------------------------------------
+
+def start_figures(build, service, runs):
+    reference = os.path.join(build, "bench", "programs", "voxlet_minimal_webview")
+    voxlet = os.path.join(build, "voxlet")
+    paint = r"first-contentful-paint (\d+(?:\.\d+)?)"
+    results = {}
+    for name, start in (
+            ("reference", lambda: Program([reference], stream="stdout")),
+            ("reference_lean", lambda: Program([reference, "--lean"], stream="stdout")),
+            ("voxlet", lambda: Voxlet(voxlet, service))):
+        starts, weights = [], []
+        for _ in range(runs):
+            started, weight = start_and_weigh(start, paint)
+            starts.append(started)
+            weights.append(weight)
+        results[name] = (starts, weights)
+        print(f"  {name:15} first paint {' '.join(f'{s:.0f}' for s in starts)} ms; "
+              f"PSS {' '.join(f'{w:.0f}' for w in weights)} MiB", flush=True)
+    return results
+
+
+def wait_signed_in(service, since):
+    """Waits until the program has asked for the allowance (it has its sign-in back)."""
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        requests = service.control("/control/requests")
+        if sum(1 for r in requests if r.get("path", "").startswith("/desktop/quota")) > since:
+            return
+        time.sleep(0.1)
+    raise RuntimeError("the program did not sign in")
+
+
+def quota_requests(service):
+    return sum(1 for r in service.control("/control/requests")
+               if r.get("path", "").startswith("/desktop/quota"))
+
+
+def idle_figures(build, service):
+    before = quota_requests(service)
+    voxlet = Voxlet(os.path.join(build, "voxlet"), service, "--autostart")
+    try:
+        wait_signed_in(service, before)
+        time.sleep(5)  # let the start-up work end
+        switches0, cpu0 = activity(voxlet.process.pid)
+        time.sleep(IDLE_SECONDS)
+        switches1, cpu1 = activity(voxlet.process.pid)
+        threads = sum(len(os.listdir(f"/proc/{pid}/task"))
+                      for pid in process_tree(voxlet.process.pid))
+        return (switches1 - switches0) / IDLE_SECONDS, (cpu1 - cpu0) * 1000 / IDLE_SECONDS, threads
+    finally:
+        voxlet.stop()
+
+
+def latency_figures(build, service, runs):
+    """Per dictation: key press -> first sample, key release -> text typed, the service's share."""
+    keyboard = Keyboard()
+    target = Program([os.path.join(build, "bench", "programs", "voxlet_typing_target")],
+                     stream="stdout")
+    before = quota_requests(service)
+    voxlet = Voxlet(os.path.join(build, "voxlet"), service, "--autostart")
+    presses, releases, service_shares = [], [], []
+    try:
+        window = target.wait_line(r"^window (\d+)").group(1)
+        wait_signed_in(service, before)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=10)
+        time.sleep(1)
+        for run in range(runs):
+            keyboard.key("Control_L", True)
+            keyboard.key("Alt_L", True)
+            pressed = keyboard.key("space", True)
+            sampled = float(voxlet.wait_line(r"first-sample (\d+(?:\.\d+)?)").group(1))
+            time.sleep(HOLD_SECONDS)
+            released = keyboard.key("space", False)
+            keyboard.key("Alt_L", False)
+            keyboard.key("Control_L", False)
+            wanted = TRANSCRIPT * (run + 1)
+            typed = float(target.wait_line(
+                rf"^(\d+(?:\.\d+)?) {re.escape(wanted)}$", timeout=30).group(1))
+            dictations = service.control("/control/dictations")
+            service_ms = dictations[-1]["audio"]["finish_to_result_ms"]
+            presses.append(sampled - pressed)
+            releases.append(typed - released)
+            service_shares.append(service_ms if service_ms is not None else float("nan"))
+            print(f"  dictation {run + 1}: press -> first sample {sampled - pressed:.1f} ms, "
+                  f"release -> typed {typed - released:.1f} ms (service {service_ms:.1f} ms)",
+                  flush=True)
+            time.sleep(1)
+    finally:
+        voxlet.stop()
+        target.stop()
+    return presses, releases, service_shares
+
+
+def streaming_cpu(build, runs):
+    bench = os.path.join(build, "bench", "dictation", "voxlet_dictation_bench")
+    out = subprocess.run([bench, str(runs), "3"], capture_output=True, text=True, check=True,
+                         timeout=600).stdout
+    match = re.search(r"client CPU per second of streamed audio: median ([\d.]+) ms", out)
+    return float(match.group(1)) if match else float("nan")
+
+
+def main():
+    build, runs = sys.argv[1], int(sys.argv[2])
+    if display := os.environ.get("VOXLET_BENCH_DISPLAY"):
+        os.environ["DISPLAY"] = display  # with-keyring hides the display of the Xvfb around it
+    service = Service(os.path.join(build, "service", "voxlet-local-service"))
+    try:
+        store_sign_in(*service.sign_in())
+        print(f"bench/run: {runs} runs, {os.cpu_count()} cores, build {build}", flush=True)
+        print("start-up and memory:", flush=True)
+        start = start_figures(build, service, runs)
+        print("shortcut latency:", flush=True)
+        presses, releases, service_shares = latency_figures(build, service, runs)
+        print("streaming:", flush=True)
+        cpu = streaming_cpu(build, runs)
+        print(f"idle ({IDLE_SECONDS} s, both windows hidden, signed in):", flush=True)
+        wakeups, idle_cpu, threads = idle_figures(build, service)
+    finally:
+        service.stop()
+
+    ref_start, ref_pss = (median(v) for v in start["reference"])
+    lean_start, lean_pss = (median(v) for v in start["reference_lean"])
+    vox_start, vox_pss = (median(v) for v in start["voxlet"])
+    client = [r - s for r, s in zip(releases, service_shares)]
+    rows = [
+        ("Cold start to first contentful paint, main window (median)",
+         f"{vox_start:.0f} ms", f"{ref_start:.0f} ms (lean {lean_start:.0f} ms)",
+         f"ratio {vox_start / ref_start:.2f}", "≤ 300 ms and ratio ≤ 1.0"),
+        ("PSS of all processes after start, windows shown (median)",
+         f"{vox_pss:.0f} MiB", f"{ref_pss:.0f} MiB (lean {lean_pss:.0f} MiB)",
+         f"ratio {vox_pss / ref_pss:.2f}", "≤ 150 MB and ratio ≤ 1.0"),
+        ("Key release → transcript typed (median)", f"{median(releases):.1f} ms",
+         f"service finish → result {median(service_shares):.1f} ms",
+         f"client {median(client):.1f} ms", "client ≤ 30 ms"),
+        ("Key press → first captured sample (median)", f"{median(presses):.1f} ms", "—", "",
+         "≤ 50 ms"),
+        ("CPU per second of streamed audio, client (median)", f"{cpu:.1f} ms", "—", "",
+         "≤ 5 ms"),
+        (f"Idle, windows hidden, signed in, {IDLE_SECONDS} s",
+         f"{wakeups:.2f} wake-ups/s, {idle_cpu:.2f} ms CPU/s", "—", f"{threads} threads",
+         "≤ 1 wake-up/s"),
+    ]
+    print("\n| Figure | Voxlet | Reference in the same run | Comparison | Target |")
+    print("|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
+if __name__ == "__main__":
+    main()
