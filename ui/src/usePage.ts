@@ -243,13 +243,33 @@ export function usePage(kind: PageKind): Page {
     return () => window.clearInterval(timer);
   }, [phase, state.recordingSince]);
 
-  // The allowance, kept fresh while connected (main window only).
+  // The allowance, kept fresh while connected and the main window is on screen. A hidden window
+  // asks nothing (the program sits in the tray all day); it catches up when it shows again.
   useEffect(() => {
     if (kind !== "main" || !connected) {
       return;
     }
-    const timer = window.setInterval(() => void housekeeping("refresh_quota"), QUOTA_REFRESH_MS);
-    return () => window.clearInterval(timer);
+    let timer: number | undefined;
+    const refresh = () => void housekeeping("refresh_quota");
+    const follow = () => {
+      window.clearInterval(timer);
+      timer = undefined;
+      if (document.visibilityState !== "hidden") {
+        timer = window.setInterval(refresh, QUOTA_REFRESH_MS);
+      }
+    };
+    const onVisibility = () => {
+      if (document.visibilityState === "visible") {
+        refresh();
+      }
+      follow();
+    };
+    follow();
+    document.addEventListener("visibilitychange", onVisibility);
+    return () => {
+      window.clearInterval(timer);
+      document.removeEventListener("visibilitychange", onVisibility);
+    };
   }, [kind, connected, housekeeping]);
 
   // Permissions can change while the window is in the background (main window only).

@@ -262,3 +262,33 @@ describe("overlay phases", () => {
     );
   });
 });
+
+describe("allowance refresh", () => {
+  function setVisibility(state: "visible" | "hidden") {
+    Object.defineProperty(document, "visibilityState", { value: state, configurable: true });
+    act(() => document.dispatchEvent(new Event("visibilitychange")));
+  }
+
+  afterEach(() => {
+    Object.defineProperty(document, "visibilityState", { value: "visible", configurable: true });
+  });
+
+  it("refreshes while the window shows, stops while hidden, and catches up on return", async () => {
+    await mount("main", { get_state: sampleView() });
+    await screen.findByRole("heading", { level: 1 });
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
+    setVisibility("visible");
+    const before = core.called("refresh_quota");
+    act(() => vi.advanceTimersByTime(30_000));
+    expect(core.called("refresh_quota")).toBe(before + 1);
+
+    setVisibility("hidden");
+    act(() => vi.advanceTimersByTime(10 * 60_000));
+    expect(core.called("refresh_quota")).toBe(before + 1);
+
+    setVisibility("visible");
+    expect(core.called("refresh_quota")).toBe(before + 2);
+    act(() => vi.advanceTimersByTime(30_000));
+    expect(core.called("refresh_quota")).toBe(before + 3);
+  });
+});
