@@ -30,6 +30,7 @@ IDLE_SECONDS = int(os.environ.get("VOXLET_BENCH_IDLE_SECONDS", "60"))
 SETTLE_SECONDS = 3  # after the first paint, before memory is read
 HOLD_SECONDS = 1.5  # how long the shortcut is held for each dictation
 TRANSCRIPT = "hello"
+STREAM_SHORT, STREAM_LONG = 3, 9  # seconds of audio per dictation for the CPU figure
 
 
 def now_ms():
@@ -365,11 +366,21 @@ def latency_figures(build, service, runs):
 
 
 def streaming_cpu(build, runs):
+    """(CPU per second of a whole short dictation, CPU per further second of streaming) in ms.
+
+    The dictation bench runs the client's core against the local service with the synthetic
+    source; a dictation's fixed cost (its set-up, TLS handshakes, the result, the allowance read
+    afterwards) is told apart from the cost of streaming by running short and long dictations."""
     bench = os.path.join(build, "bench", "dictation", "voxlet_dictation_bench")
-    out = subprocess.run([bench, str(runs), "3"], capture_output=True, text=True, check=True,
-                         timeout=600).stdout
-    match = re.search(r"client CPU per second of streamed audio: median ([\d.]+) ms", out)
-    return float(match.group(1)) if match else float("nan")
+    per_dictation = {}
+    for seconds in (STREAM_SHORT, STREAM_LONG):
+        out = subprocess.run([bench, str(runs), str(seconds)], capture_output=True, text=True,
+                             check=True, timeout=600).stdout
+        match = re.search(r"client CPU per second of streamed audio: median ([\d.]+) ms", out)
+        per_dictation[seconds] = float(match.group(1)) * seconds if match else float("nan")
+    streaming = (per_dictation[STREAM_LONG] - per_dictation[STREAM_SHORT]) / (
+        STREAM_LONG - STREAM_SHORT)
+    return per_dictation[STREAM_SHORT] / STREAM_SHORT, streaming
 
 
 def main():
@@ -385,7 +396,7 @@ def main():
         print("shortcut latency:", flush=True)
         presses, releases, service_shares = latency_figures(build, service, runs)
         print("streaming:", flush=True)
-        cpu = streaming_cpu(build, runs)
+        whole_cpu, cpu = streaming_cpu(build, runs)
         print(f"idle ({IDLE_SECONDS} s, both windows hidden, signed in):", flush=True)
         wakeups, idle_cpu, threads = idle_figures(build, service)
     finally:
@@ -407,8 +418,8 @@ def main():
          f"client {median(client):.1f} ms", "client ≤ 30 ms"),
         ("Key press → first captured sample (median)", f"{median(presses):.1f} ms", "—", "",
          "≤ 50 ms"),
-        ("CPU per second of streamed audio, client (median)", f"{cpu:.1f} ms", "—", "",
-         "≤ 5 ms"),
+        ("CPU per second of streamed audio, client (median)", f"{cpu:.1f} ms",
+         "—", f"{whole_cpu:.1f} ms/s over a whole {STREAM_SHORT} s dictation", "≤ 5 ms"),
         (f"Idle, windows hidden, signed in, {IDLE_SECONDS} s",
          f"{wakeups:.2f} wake-ups/s, {idle_cpu:.2f} ms CPU/s", "—", f"{threads} threads",
          "≤ 1 wake-up/s"),

@@ -7,6 +7,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace voxlet::platform::bench {
 
@@ -26,10 +27,14 @@ void report(const char* moment, double at_ms) {
     std::fflush(stderr);
 }
 
-void ask_for_first_paint(WebKitWebView* view) {
+// A hidden window never paints: the asking ends after this many tries (ten seconds).
+constexpr int first_paint_tries = 2000;
+
+void ask_for_first_paint(WebKitWebView* view, int tries_left) {
     webkit_web_view_evaluate_javascript(
         view, first_paint_script, -1, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer) {
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            const int left = GPOINTER_TO_INT(data);
             auto* asked = WEBKIT_WEB_VIEW(source);
             const GObjectPtr<JSCValue> value(
                 webkit_web_view_evaluate_javascript_finish(asked, result, nullptr));
@@ -38,23 +43,31 @@ void ask_for_first_paint(WebKitWebView* view) {
                 report("first-contentful-paint", painted);
                 return;
             }
+            if (left <= 0) {
+                return;
+            }
             // The page has loaded but not painted yet: ask again shortly.
+            struct Retry {
+                GObjectPtr<WebKitWebView> view;
+                int tries_left;
+            };
             g_timeout_add(
                 5,
                 [](gpointer again) -> gboolean {
-                    const GObjectPtr<WebKitWebView> held(WEBKIT_WEB_VIEW(again));
-                    ask_for_first_paint(held.get());
+                    const std::unique_ptr<Retry> retry(static_cast<Retry*>(again));
+                    ask_for_first_paint(retry->view.get(), retry->tries_left);
                     return G_SOURCE_REMOVE;
                 },
-                g_object_ref(asked));
+                new Retry{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(asked))),
+                          left - 1});
         },
-        nullptr);
+        GINT_TO_POINTER(tries_left));
 }
 
 } // namespace
 
 void report_first_paint(WebKitWebView* view) {
-    ask_for_first_paint(view);
+    ask_for_first_paint(view, first_paint_tries);
 }
 
 void report_first_sample() {
