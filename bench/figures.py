@@ -328,6 +328,14 @@ def idle_figures(build, service):
 def latency_figures(build, service, runs):
     """Per dictation: key press -> first sample, key release -> text typed, the service's share."""
     keyboard = Keyboard()
+    # A source that runs on its own clock at the latency its recorder asks for, like a microphone
+    # that is awake; the looping speech source of the peer script delivers in its feeder's blocks.
+    module = subprocess.run(["pactl", "load-module", "module-sine-source",
+                             "source_name=voxlet_bench_mic", "rate=48000", "frequency=440"],
+                            capture_output=True, text=True, check=True).stdout.strip()
+    default_source = subprocess.run(["pactl", "get-default-source"], capture_output=True,
+                                    text=True, check=True).stdout.strip()
+    subprocess.run(["pactl", "set-default-source", "voxlet_bench_mic"], check=True)
     target = Program([os.path.join(build, "bench", "programs", "voxlet_typing_target")],
                      stream="stdout")
     before = quota_requests(service)
@@ -362,6 +370,8 @@ def latency_figures(build, service, runs):
     finally:
         voxlet.stop()
         target.stop()
+        subprocess.run(["pactl", "set-default-source", default_source], check=False)
+        subprocess.run(["pactl", "unload-module", module], check=False)
     return presses, releases, service_shares
 
 

@@ -218,9 +218,10 @@ asio::awaitable<void> run_audio_stream(ServiceContext& context, TlsStream stream
         if (switches.stream_mode == StreamMode::normal && !result.empty()) {
             co_await send_text(socket, result);
             if (Dictation* sent = context.dictations.find(id)) {
-                sent->audio.finish_to_result_ms = std::chrono::duration<double, std::milli>(
-                                                      std::chrono::steady_clock::now() - finished_at)
-                                                      .count();
+                sent->audio.finish_to_result_ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                              finished_at)
+                        .count();
             }
         }
     }

@@ -27,47 +27,49 @@ void report(const char* moment, double at_ms) {
     std::fflush(stderr);
 }
 
-// A hidden window never paints: the asking ends after this many tries (ten seconds).
-constexpr int first_paint_tries = 2000;
+// A hidden window never paints: the asking ends ten seconds after the page loaded.
+constexpr gint64 first_paint_limit_us = 10'000'000;
 
-void ask_for_first_paint(WebKitWebView* view, int tries_left) {
+struct FirstPaintWatch {
+    GObjectPtr<WebKitWebView> view;
+    gint64 deadline_us;
+};
+
+void ask_for_first_paint(std::unique_ptr<FirstPaintWatch> watch) {
+    auto* view = watch->view.get();
     webkit_web_view_evaluate_javascript(
         view, first_paint_script, -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            const int left = GPOINTER_TO_INT(data);
-            auto* asked = WEBKIT_WEB_VIEW(source);
-            const GObjectPtr<JSCValue> value(
-                webkit_web_view_evaluate_javascript_finish(asked, result, nullptr));
+            std::unique_ptr<FirstPaintWatch> asked(static_cast<FirstPaintWatch*>(data));
+            const GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(
+                WEBKIT_WEB_VIEW(source), result, nullptr));
             const double painted = value ? jsc_value_to_double(value.get()) : 0.0;
             if (painted > 0.0) {
                 report("first-contentful-paint", painted);
                 return;
             }
-            if (left <= 0) {
+            if (g_get_monotonic_time() > asked->deadline_us) {
                 return;
             }
             // The page has loaded but not painted yet: ask again shortly.
-            struct Retry {
-                GObjectPtr<WebKitWebView> view;
-                int tries_left;
-            };
             g_timeout_add(
                 5,
                 [](gpointer again) -> gboolean {
-                    const std::unique_ptr<Retry> retry(static_cast<Retry*>(again));
-                    ask_for_first_paint(retry->view.get(), retry->tries_left);
+                    ask_for_first_paint(
+                        std::unique_ptr<FirstPaintWatch>(static_cast<FirstPaintWatch*>(again)));
                     return G_SOURCE_REMOVE;
                 },
-                new Retry{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(asked))),
-                          left - 1});
+                asked.release());
         },
-        GINT_TO_POINTER(tries_left));
+        watch.release());
 }
 
 } // namespace
 
 void report_first_paint(WebKitWebView* view) {
-    ask_for_first_paint(view, first_paint_tries);
+    ask_for_first_paint(std::make_unique<FirstPaintWatch>(
+        FirstPaintWatch{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))),
+                        g_get_monotonic_time() + first_paint_limit_us}));
 }
 
 void report_first_sample() {
