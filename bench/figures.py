@@ -314,7 +314,7 @@ def idle_figures(build, service):
     voxlet = Voxlet(os.path.join(build, "voxlet"), service, "--autostart")
     try:
         wait_signed_in(service, before)
-        time.sleep(5)  # let the start-up work end
+        time.sleep(15)  # let the start-up work end (the web engine tidies up for a while)
         switches0, cpu0 = activity(voxlet.process.pid)
         time.sleep(IDLE_SECONDS)
         switches1, cpu1 = activity(voxlet.process.pid)
@@ -397,7 +397,9 @@ def main():
     build, runs = sys.argv[1], int(sys.argv[2])
     if display := os.environ.get("VOXLET_BENCH_DISPLAY"):
         os.environ["DISPLAY"] = display  # with-keyring hides the display of the Xvfb around it
-    service = Service(os.path.join(build, "service", "voxlet-local-service"))
+    # The service's own time is taken out of the figures, so any build of it serves.
+    service = Service(os.environ.get("VOXLET_BENCH_SERVICE") or
+                      os.path.join(build, "service", "voxlet-local-service"))
     try:
         store_sign_in(*service.sign_in())
         print(f"bench/run: {runs} runs, {os.cpu_count()} cores, build {build}", flush=True)
