@@ -76,8 +76,8 @@ def pss_mib(root):
 
 
 def activity(root):
-    """(context switches, CPU seconds) of every thread of a process tree so far."""
-    switches, ticks = 0, 0
+    """Context switches of each thread of a process tree so far, and the tree's CPU seconds."""
+    switches, ticks = {}, 0
     for pid in process_tree(root):
         try:
             with open(f"/proc/{pid}/stat") as stat:
@@ -86,12 +86,19 @@ def activity(root):
             ticks += int(fields[11]) + int(fields[12])
             for task in os.listdir(f"/proc/{pid}/task"):
                 with open(f"/proc/{pid}/task/{task}/status") as status:
-                    for line in status:
-                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                            switches += int(line.split()[1])
+                    switches[(pid, task)] = sum(
+                        int(line.split()[1]) for line in status
+                        if line.startswith(("voluntary_ctxt_switches",
+                                            "nonvoluntary_ctxt_switches")))
         except OSError:
             pass
     return switches, ticks / os.sysconf("SC_CLK_TCK")
+
+
+def wakeups_between(before, after):
+    """Context switches between two readings. A thread that started meanwhile counts from zero;
+    one that ended is missed (the idle program starts none and ends none)."""
+    return sum(count - before.get(thread, 0) for thread, count in after.items())
 
 
 class Program:
@@ -320,7 +327,8 @@ def idle_figures(build, service):
         switches1, cpu1 = activity(voxlet.process.pid)
         threads = sum(len(os.listdir(f"/proc/{pid}/task"))
                       for pid in process_tree(voxlet.process.pid))
-        return (switches1 - switches0) / IDLE_SECONDS, (cpu1 - cpu0) * 1000 / IDLE_SECONDS, threads
+        return (wakeups_between(switches0, switches1) / IDLE_SECONDS,
+                (cpu1 - cpu0) * 1000 / IDLE_SECONDS, threads)
     finally:
         voxlet.stop()
 
@@ -340,7 +348,7 @@ def latency_figures(build, service, runs):
                      stream="stdout")
     before = quota_requests(service)
     voxlet = Voxlet(os.path.join(build, "voxlet"), service, "--autostart")
-    presses, releases, service_shares = [], [], []
+    presses, releases, service_shares, typing_floor = [], [], [], []
     try:
         window = target.wait_line(r"^window (\d+)").group(1)
         wait_signed_in(service, before)
@@ -367,12 +375,23 @@ def latency_figures(build, service, runs):
                   f"release -> typed {typed - released:.1f} ms (service {service_ms:.1f} ms)",
                   flush=True)
             time.sleep(1)
+        # The floor of the last step: the same text typed through XTest by the bench itself.
+        for run in range(runs):
+            sent = now_ms()
+            for letter in TRANSCRIPT:
+                keyboard.key(letter, True)
+                keyboard.key(letter, False)
+            wanted = TRANSCRIPT * (runs + run + 1)
+            typed = float(target.wait_line(
+                rf"^(\d+(?:\.\d+)?) {re.escape(wanted)}$", timeout=30).group(1))
+            typing_floor.append(typed - sent)
+            time.sleep(0.5)
     finally:
         voxlet.stop()
         target.stop()
         subprocess.run(["pactl", "set-default-source", default_source], check=False)
         subprocess.run(["pactl", "unload-module", module], check=False)
-    return presses, releases, service_shares
+    return presses, releases, service_shares, typing_floor
 
 
 def streaming_cpu(build, runs):
@@ -406,7 +425,7 @@ def main():
         print("start-up and memory:", flush=True)
         start = start_figures(build, service, runs)
         print("shortcut latency:", flush=True)
-        presses, releases, service_shares = latency_figures(build, service, runs)
+        presses, releases, service_shares, typing_floor = latency_figures(build, service, runs)
         print("streaming:", flush=True)
         whole_cpu, cpu = streaming_cpu(build, runs)
         print(f"idle ({IDLE_SECONDS} s, both windows hidden, signed in):", flush=True)
@@ -426,7 +445,8 @@ def main():
          f"{vox_pss:.0f} MiB", f"{ref_pss:.0f} MiB (lean {lean_pss:.0f} MiB)",
          f"ratio {vox_pss / ref_pss:.2f}", "≤ 150 MB and ratio ≤ 1.0"),
         ("Key release → transcript typed (median)", f"{median(releases):.1f} ms",
-         f"service finish → result {median(service_shares):.1f} ms",
+         f"service finish → result {median(service_shares):.1f} ms; the bench typing the "
+         f"same text through XTest {median(typing_floor):.1f} ms",
          f"client {median(client):.1f} ms", "client ≤ 30 ms"),
         ("Key press → first captured sample (median)", f"{median(presses):.1f} ms", "—", "",
          "≤ 50 ms"),
