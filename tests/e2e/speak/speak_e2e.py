@@ -77,6 +77,11 @@ class SpeakToText(unittest.TestCase):
         cls.service.stop()
         shutil.rmtree(cls.speech, ignore_errors=True)
         print(f"speak-to-text suite: {time.monotonic() - cls.started:.1f} s", file=sys.stderr)
+        # Every run of the program wrote to this log (the killed one too).
+        report = e2e.sanitizer_report(os.path.join(cls.artifacts, "voxlet.log"))
+        if report:
+            raise AssertionError("the program reported a memory or undefined-behaviour fault:\n" +
+                                 report)
 
     # Helpers -------------------------------------------------------------------------------------
 
@@ -103,9 +108,11 @@ class SpeakToText(unittest.TestCase):
         subprocess.run(["xdotool", "keydown", SHORTCUT], check=True)
         try:
             wait_for(lambda: self.phase() == "recording", 20, "the shortcut to start a recording")
-            subprocess.run(["paplay", "-d", SPEECH_SINK, os.path.join(self.speech, utterance)],
-                           check=True, timeout=20)
+            speaking = subprocess.Popen(["paplay", "-d", SPEECH_SINK,
+                                         os.path.join(self.speech, utterance)])
+            time.sleep(0.8)  # mid-sentence, so the level meters show the speech
             self.screen(f"{os.path.splitext(utterance)[0]}-recording")
+            self.assertEqual(speaking.wait(20), 0, "paplay could not play the sentence")
         finally:
             subprocess.run(["xdotool", "keyup", SHORTCUT], check=True)
         return wait_for(lambda: self.finished_dictation(), 60, "the service's transcript")
@@ -125,8 +132,8 @@ class SpeakToText(unittest.TestCase):
 
     def test_1_signs_in_through_the_welcome_card(self):
         driver = self.driver
-        wait_for(lambda: "Connect & get started" in (driver.text("[data-testid=welcome-card]") or ""),
-                 15, "the welcome card")
+        welcome = lambda: driver.text("[data-testid=welcome-card]") or ""
+        wait_for(lambda: "Connect & get started" in welcome(), 15, "the welcome card")
         self.page("1-welcome")
         driver.click("[data-testid=connect]")
         try:
