@@ -20,7 +20,7 @@ import zlib
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import e2e_support as e2e  # noqa: E402
-from e2e_support import WebDriver, WebDriverError, free_port, sanitizer_report  # noqa: E402
+from e2e_support import WebDriverError, free_port, sanitizer_report  # noqa: E402
 from e2e_support import wait_for  # noqa: E402
 
 BINARY = None
@@ -50,13 +50,7 @@ class App:
         self.main = wait_for(lambda: self._only("main"), 20, "the main window")
         self.overlay = wait_for(lambda: self._only("overlay"), 20, "the overlay window")
         if automation:
-            port = free_port()
-            self._driver_process = subprocess.Popen(
-                ["WebKitWebDriver", f"--port={port}", f"--target=127.0.0.1:{inspector}"],
-                stdout=self.log, stderr=subprocess.STDOUT)
-            self.driver = WebDriver(port)
-            wait_for(self.driver.ready, 20, "WebKitWebDriver")
-            self.driver.start_session()
+            self.driver, self._driver_process = e2e.connect_webdriver(inspector, self.log)
             wait_for(lambda: self.driver.execute("return document.readyState") == "complete"
                      and self.driver.execute("return !!document.querySelector('h1')"),
                      20, "the main page")
