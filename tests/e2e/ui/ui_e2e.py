@@ -89,6 +89,22 @@ class LocalService:
         with urllib.request.urlopen(request, context=context, timeout=10) as response:
             return json.loads(response.read())
 
+    def post(self, path, body):
+        return self._send("POST", path, body)
+
+    def delete(self, path):
+        return self._send("DELETE", path, None)
+
+    def _send(self, method, path, body):
+        request = urllib.request.Request(
+            self.base_url + path, method=method,
+            data=None if body is None else json.dumps(body).encode(),
+            headers={"Authorization": f"Bearer {self.control_token}",
+                     "Content-Type": "application/json"})
+        context = ssl.create_default_context(cafile=self.ca_file)
+        with urllib.request.urlopen(request, context=context, timeout=10) as response:
+            return json.loads(response.read() or b"null")
+
     def stop(self):
         self.process.terminate()
         self.process.wait(10)
@@ -328,6 +344,103 @@ class Interface(unittest.TestCase):
         self.assertEqual(self.state()["settings"]["ui_language"], "de")
         driver.execute("window.scrollTo(0, 0)")
         driver.save_screenshot("main-de")
+
+
+SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                     "AddressSanitizer:DEADLYSIGNAL")
+
+
+class QuitsCleanly(unittest.TestCase):
+    """Quitting while work is in flight (a recording, the start-up token refresh, a sign-out) ends
+    the program with status 0 and, in a sanitizer build, no report."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.service = LocalService()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def setUp(self):
+        self.service.post("/control/reset", {})
+        self.service.delete("/control/http-faults")
+
+    def test_quit_while_recording(self):
+        app = self._signed_in_app()
+        try:
+            self.assertIn("answered", app.driver.invoke("start_dictation"))
+            wait_for(lambda: self._phase(app) == "recording", 20, "the recording")
+            self._quit(app)
+        finally:
+            app.stop()
+
+    def test_quit_while_the_start_up_refresh_waits_for_the_service(self):
+        app = self._signed_in_app()
+        try:
+            self._quit(app)
+        finally:
+            app.stop()
+        seen = len(self._requests("/desktop/oauth/token"))
+        self.service.post("/control/http-faults", {"method": "POST", "path": "/desktop/oauth/token",
+                                                   "delay_ms": 8000, "times": 1})
+        app = App(self.service)
+        try:
+            wait_for(lambda: len(self._requests("/desktop/oauth/token")) > seen, 20,
+                     "the start-up token refresh")
+            self._quit(app)
+        finally:
+            app.stop()
+
+    def test_quit_while_signing_out(self):
+        app = self._signed_in_app()
+        try:
+            self.service.post("/control/http-faults", {
+                "method": "POST", "path": "/desktop/oauth/revoke", "delay_ms": 8000, "times": 1})
+            app.driver.execute("window.webkit.messageHandlers.voxlet.postMessage("
+                               "{command: 'sign_out', args: {}})")
+            wait_for(lambda: self._requests("/desktop/oauth/revoke"), 20, "the revoke request")
+            self._quit(app)
+        finally:
+            app.stop()
+
+    def _signed_in_app(self):
+        app = App(self.service)
+        account = lambda: app.driver.invoke("get_state")["value"]["account"]  # noqa: E731
+        try:
+            # A sign-in kept by an earlier test is restored at start; otherwise sign in as a
+            # person does, from the welcome card.
+            try:
+                wait_for(lambda: account()["connected"], 10, "the stored sign-in")
+            except AssertionError:
+                app.driver.click("[data-testid=connect]")
+                wait_for(lambda: account()["connected"], 30, "the sign-in")
+        except BaseException:
+            app.stop()
+            raise
+        return app
+
+    def _quit(self, app):
+        try:
+            app.driver.execute("window.webkit.messageHandlers.voxlet.postMessage("
+                               "{command: 'quit_app', args: {}})")
+        except Exception:  # noqa: BLE001 - the program may end before the driver hears back
+            pass
+        self.assertEqual(app.process.wait(30), 0)
+        app.log.flush()
+        with open(os.path.join(app.home, "voxlet.log"), errors="replace") as log:
+            text = log.read()
+        starts = [text.find(marker) for marker in SANITIZER_MARKERS if marker in text]
+        if starts:
+            self.fail("the program reported a memory or undefined-behaviour fault:\n" +
+                      text[min(starts):][:6000])
+
+    @staticmethod
+    def _phase(app):
+        return app.driver.invoke("get_state")["value"]["dictation"]["phase"]
+
+    def _requests(self, path):
+        return [r for r in self.service.control("/control/requests") if r["path"] == path]
 
 
 if __name__ == "__main__":
