@@ -30,6 +30,22 @@ DELIVERY_LINES = {
 }
 
 
+# One service for the whole run: the keyring is shared too, so a sign-in left by one test belongs
+# to the service the next test talks to.
+LOCAL_SERVICE = None
+
+
+def setUpModule():
+    global LOCAL_SERVICE
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    LOCAL_SERVICE = e2e.LocalService(SERVICE, ARTIFACTS, "--auto-approve", "--transcriber",
+                                     f"fixed:{TRANSCRIPT}")
+
+
+def tearDownModule():
+    LOCAL_SERVICE.stop()
+
+
 def set_select(driver, label_id, value):
     """Chooses an option the way the list's change does (WebKit's pop-up menu is outside the page)."""
     driver.execute("""
@@ -44,15 +60,13 @@ class Interface(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         os.makedirs(ARTIFACTS, exist_ok=True)
-        cls.service = e2e.LocalService(SERVICE, ARTIFACTS, "--auto-approve", "--transcriber",
-                                       f"fixed:{TRANSCRIPT}")
+        cls.service = LOCAL_SERVICE
         cls.app = e2e.Program(BINARY, cls.service, ARTIFACTS)
         cls.driver = cls.app.start()
 
     @classmethod
     def tearDownClass(cls):
         cls.app.remove()
-        cls.service.stop()
 
     def state(self):
         answer = self.driver.invoke("get_state")
@@ -203,12 +217,7 @@ class QuitsCleanly(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.artifacts = os.path.join(ARTIFACTS, "quit")
-        cls.service = e2e.LocalService(SERVICE, cls.artifacts, "--auto-approve", "--transcriber",
-                                       f"fixed:{TRANSCRIPT}")
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
+        cls.service = LOCAL_SERVICE
 
     def setUp(self):
         # Back to the service's defaults, without any fault an earlier test switched on.
@@ -218,8 +227,11 @@ class QuitsCleanly(unittest.TestCase):
         app = self._signed_in_program()
         try:
             self.assertIn("answered", app.driver.invoke("start_dictation"))
-            wait_for(lambda: self._state(app)["dictation"]["phase"] == "recording", 20,
-                     "the recording")
+            try:
+                wait_for(lambda: self._state(app)["dictation"]["phase"] == "recording", 20,
+                         "the recording")
+            except AssertionError:
+                self.fail(f"no recording: {self._state(app)['dictation']}")
             self._quit(app)
         finally:
             app.remove()
@@ -255,8 +267,8 @@ class QuitsCleanly(unittest.TestCase):
         app = e2e.Program(BINARY, self.service, self.artifacts)
         try:
             app.start()
-            # A sign-in that an earlier run left in the keyring is tried first; whatever it gives,
-            # this program then signs in from its welcome card, as a person does.
+            # A sign-in that an earlier test left in the keyring is restored; without one, this
+            # program signs in from its welcome card, as a person does.
             wait_for(lambda: not self._state(app)["account"]["connecting"], 30, "the restore")
             if not self._state(app)["account"]["connected"]:
                 app.driver.click("[data-testid=connect]")
