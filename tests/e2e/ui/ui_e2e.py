@@ -30,6 +30,22 @@ DELIVERY_LINES = {
 }
 
 
+# One service for the whole run: the keyring is shared too, so a sign-in left by one test belongs
+# to the service the next test talks to.
+LOCAL_SERVICE = None
+
+
+def setUpModule():
+    global LOCAL_SERVICE
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    LOCAL_SERVICE = e2e.LocalService(SERVICE, ARTIFACTS, "--auto-approve", "--transcriber",
+                                     f"fixed:{TRANSCRIPT}")
+
+
+def tearDownModule():
+    LOCAL_SERVICE.stop()
+
+
 def set_select(driver, label_id, value):
     """Chooses an option the way the list's change does (WebKit's pop-up menu is outside the page)."""
     driver.execute("""
@@ -44,15 +60,13 @@ class Interface(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         os.makedirs(ARTIFACTS, exist_ok=True)
-        cls.service = e2e.LocalService(SERVICE, ARTIFACTS, "--auto-approve", "--transcriber",
-                                       f"fixed:{TRANSCRIPT}")
+        cls.service = LOCAL_SERVICE
         cls.app = e2e.Program(BINARY, cls.service, ARTIFACTS)
         cls.driver = cls.app.start()
 
     @classmethod
     def tearDownClass(cls):
         cls.app.remove()
-        cls.service.stop()
 
     def state(self):
         answer = self.driver.invoke("get_state")
@@ -194,6 +208,95 @@ class Interface(unittest.TestCase):
         self.assertEqual(self.state()["settings"]["ui_language"], "de")
         driver.execute("window.scrollTo(0, 0)")
         driver.save_screenshot(ARTIFACTS, "main-de")
+
+
+class QuitsCleanly(unittest.TestCase):
+    """Quitting while work is in flight (a recording, the start-up token refresh, a sign-out) ends
+    the program with status 0 and, in a sanitizer build, no report."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.artifacts = os.path.join(ARTIFACTS, "quit")
+        cls.service = LOCAL_SERVICE
+
+    def setUp(self):
+        # Back to the service's defaults, without any fault an earlier test switched on.
+        self.service.control("/control/reset", {})
+
+    def test_quit_while_recording(self):
+        app = self._signed_in_program()
+        try:
+            self.assertIn("answered", app.driver.invoke("start_dictation"))
+            try:
+                wait_for(lambda: self._state(app)["dictation"]["phase"] == "recording", 20,
+                         "the recording")
+            except AssertionError:
+                self.fail(f"no recording: {self._state(app)['dictation']}")
+            self._quit(app)
+        finally:
+            app.remove()
+
+    def test_quit_while_the_start_up_refresh_waits_for_the_service(self):
+        app = self._signed_in_program()
+        try:
+            self._quit(app)
+            seen = len(self._requests("/desktop/oauth/token"))
+            self.service.control("/control/http-faults", {
+                "method": "POST", "path": "/desktop/oauth/token", "delay_ms": 8000, "times": 1})
+            # The same folders and keyring: the start-up restores the sign-in with a refresh.
+            app.start()
+            wait_for(lambda: len(self._requests("/desktop/oauth/token")) > seen, 20,
+                     "the start-up token refresh")
+            self._quit(app)
+        finally:
+            app.remove()
+
+    def test_quit_while_signing_out(self):
+        app = self._signed_in_program()
+        try:
+            self.service.control("/control/http-faults", {
+                "method": "POST", "path": "/desktop/oauth/revoke", "delay_ms": 8000, "times": 1})
+            app.driver.execute("window.webkit.messageHandlers.voxlet.postMessage("
+                               "{command: 'sign_out', args: {}})")
+            wait_for(lambda: self._requests("/desktop/oauth/revoke"), 20, "the revoke request")
+            self._quit(app)
+        finally:
+            app.remove()
+
+    def _signed_in_program(self):
+        app = e2e.Program(BINARY, self.service, self.artifacts)
+        try:
+            app.start()
+            # A sign-in that an earlier test left in the keyring is restored; without one, this
+            # program signs in from its welcome card, as a person does.
+            wait_for(lambda: not self._state(app)["account"]["connecting"], 30, "the restore")
+            if not self._state(app)["account"]["connected"]:
+                app.driver.click("[data-testid=connect]")
+            wait_for(lambda: self._state(app)["account"]["connected"], 30, "the sign-in")
+        except BaseException:
+            app.remove()
+            raise
+        return app
+
+    def _quit(self, app):
+        try:
+            app.driver.execute("window.webkit.messageHandlers.voxlet.postMessage("
+                               "{command: 'quit_app', args: {}})")
+        except e2e.WebDriverError:
+            pass  # the program may end before the driver hears back
+        self.assertEqual(app.process.wait(30), 0)
+        app.stop()
+        app.log.flush()
+        report = e2e.sanitizer_report(app.log_path)
+        self.assertIsNone(report, f"the program reported a memory or undefined-behaviour fault:\n"
+                                  f"{report}")
+
+    @staticmethod
+    def _state(app):
+        return app.driver.invoke("get_state")["value"]
+
+    def _requests(self, path):
+        return [r for r in self.service.control("/control/requests") if r["path"] == path]
 
 
 if __name__ == "__main__":

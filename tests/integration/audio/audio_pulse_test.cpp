@@ -446,8 +446,13 @@ TEST(PulseAudioMicrophoneTest, PassesOnTheVirtualMicrophoneAndFailsOnAMissingOne
                             facilities.credentials, facilities.clipboard,
                             facilities.keyboard,    **audio};
     app::Runtime runtime;
+    // A virtual source that was just made can take its idle block (up to two seconds) to answer,
+    // longer on a loaded machine or under the sanitizers; the test is about passing and failing,
+    // not about how long the product waits.
+    app::Timings timings;
+    timings.microphone_test = 10s;
     {
-        app::App application(real, runtime.executor(), runtime.blocking_executor(), app::Timings{},
+        app::App application(real, runtime.executor(), runtime.blocking_executor(), timings,
                              app::ServiceAddresses{});
         application.register_state(
             std::make_unique<app::AppState>(runtime.executor(), settings::Settings{}));

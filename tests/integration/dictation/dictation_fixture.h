@@ -6,10 +6,10 @@
 #include "app/runtime.h"
 #include "auth/account_refresh.h"
 #include "dictation/capture_source.h"
-#include "local_service.h"
 #include "platform/fake/fake_platform.h"
 #include "program/commands.h"
 #include "service_sign_in.h"
+#include "shared_local_service.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -22,9 +22,6 @@
 #include <thread>
 
 namespace voxlet::testing {
-
-// The service shared by all tests of this run (digest transcriber: the text tells what it got).
-LocalService& service();
 
 // The service's record of every dictation created since the last clear.
 inline nlohmann::json service_dictations() {

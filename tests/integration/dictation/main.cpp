@@ -1,30 +1,10 @@
-#include "dictation_fixture.h"
+#include "shared_local_service.h"
 
-namespace voxlet::testing {
-
-namespace {
-
-LocalService* g_service = nullptr;
-
-class ServiceEnvironment final : public ::testing::Environment {
-public:
-    void SetUp() override { g_service = new LocalService("digest"); }
-    void TearDown() override {
-        delete g_service;
-        g_service = nullptr;
-    }
-};
-
-} // namespace
-
-LocalService& service() {
-    return *g_service;
-}
-
-} // namespace voxlet::testing
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new voxlet::testing::ServiceEnvironment());
+    // The digest transcriber: each result tells what audio the service got.
+    voxlet::testing::share_local_service("digest");
     return RUN_ALL_TESTS();
 }

@@ -4,13 +4,13 @@
 #include "app/runtime.h"
 #include "dictation/capture_source.h"
 #include "dictation/snapshot.h"
-#include "local_service.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/global_shortcuts_x11.h"
 #include "program/commands.h"
 #include "program/save_settings.h"
 #include "program/shortcut_control.h"
 #include "service_sign_in.h"
+#include "shared_local_service.h"
 #include "x11_session.h"
 
 #include <X11/XKBlib.h>
@@ -19,8 +19,6 @@
 #undef Status
 
 namespace voxlet::testing {
-
-LocalService& service();
 
 namespace {
 
