@@ -2,6 +2,8 @@
 #include "dictation/stream_url.h"
 #include "fuzz_input.h"
 
+#include <boost/url/parse.hpp>
+
 using namespace voxlet;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
