@@ -37,8 +37,8 @@ struct Client {
             app::ServiceAddresses{base_url, base_url, ca_file});
         application->register_state(
             std::make_unique<app::AppState>(application->executor(), settings::Settings{}));
-        application->state().session =
-            AuthSession{"client", refresh_token, access_token, std::chrono::steady_clock::now()};
+        application->state().session = auth::AuthSession{"client", refresh_token, access_token,
+                                                         std::chrono::steady_clock::now()};
     }
     ~Client() { runtime.shutdown(); }
 
