@@ -84,6 +84,19 @@ public:
 
     std::uint16_t port() const { return m_port; }
 
+    // Whether a client sent `text`; s_server prints what it receives with a delay, so this waits
+    // for it a few seconds.
+    bool received(const std::string& text) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (output_text().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
     // Everything the server printed: its own messages and what clients sent.
     std::string output_text() const {
         std::ifstream in(m_output, std::ios::binary);
