@@ -1,5 +1,7 @@
 #include "api/service_json.h"
 
+#include "api/bounded_json.h"
+
 namespace voxlet::api {
 
 namespace {
@@ -30,14 +32,14 @@ Result<nlohmann::json> judge_service_response(unsigned status, const net::HttpBo
     if (body.outcome == Outcome::TooLarge || body.text.size() > service_body_limit) {
         return fail("The server returned an oversized response.");
     }
-    auto value = nlohmann::json::parse(body.text, nullptr, false);
-    if (value.is_discarded()) {
+    auto value = parse_bounded_json(body.text);
+    if (!value) {
         return fail("The service returned an unexpected response. Please try again.");
     }
     if (status >= 200 && status <= 299) {
-        return value;
+        return std::move(*value);
     }
-    return message_from_error_body(value);
+    return message_from_error_body(*value);
 }
 
 boost::asio::awaitable<Result<nlohmann::json>> read_service_json(ServiceResponse& response) {

@@ -1,6 +1,7 @@
 #include "app/command_dispatcher.h"
 
 #include "app/app.h"
+#include "app/task_failure.h"
 
 #include <boost/asio/co_spawn.hpp>
 
@@ -56,6 +57,20 @@ Status check_arguments(std::string_view command, const std::vector<ArgSpec>& dec
     return {};
 }
 
+Result<nlohmann::json> CommandDispatcher::run_sync(std::string_view name,
+                                                   const SyncHandler& handler,
+                                                   const nlohmann::json& args) {
+    try {
+        return handler(m_app, args);
+    } catch (...) {
+        // A bug in one command must not end the process: the page gets its answer, the bug is
+        // named on standard error.
+        const std::string task = "the command " + std::string(name);
+        log_task_failure(task)(std::current_exception());
+        return fail(std::string(internal_error_sentence));
+    }
+}
+
 CommandDispatcher::CommandDispatcher(App& app, std::vector<Command> commands)
     : m_app(app), m_commands(std::move(commands)) {}
 
@@ -75,7 +90,7 @@ void CommandDispatcher::dispatch(std::string_view name, const nlohmann::json& ar
         return;
     }
     if (const auto* sync = std::get_if<SyncHandler>(&command->handler)) {
-        reply((*sync)(m_app, args));
+        reply(run_sync(name, *sync, args));
         return;
     }
     const auto& async = std::get<AsyncHandler>(command->handler);
@@ -83,7 +98,7 @@ void CommandDispatcher::dispatch(std::string_view name, const nlohmann::json& ar
         m_app.executor(), async(m_app, args),
         [reply = std::move(reply)](const std::exception_ptr& error, Result<nlohmann::json> answer) {
             if (error) {
-                reply(fail("Voxlet ran into an internal error. Try again."));
+                reply(fail(std::string(internal_error_sentence)));
                 return;
             }
             reply(std::move(answer));

@@ -47,6 +47,9 @@ public:
     void dispatch(std::string_view name, const nlohmann::json& args, Reply reply);
 
 private:
+    Result<nlohmann::json> run_sync(std::string_view name, const SyncHandler& handler,
+                                    const nlohmann::json& args);
+
     App& m_app;
     std::vector<Command> m_commands;
 };

@@ -6,6 +6,10 @@
 
 namespace voxlet::app {
 
+// What the user is told when a bug, not the network or a device, ended an operation.
+inline constexpr std::string_view internal_error_sentence =
+    "Voxlet ran into an internal error. Try again.";
+
 // The completion handler of a background task that reports nothing: an exception leaving it can
 // only be a bug, so it is named on standard error instead of vanishing.
 inline auto log_task_failure(std::string_view task) {

@@ -1,5 +1,6 @@
 #include "dictation/dictation_protocol.h"
 
+#include "api/bounded_json.h"
 #include "api/service_client.h"
 #include "api/service_json.h"
 #include "app/app.h"
@@ -11,14 +12,13 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/error.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
-#include <deque>
 #include <optional>
 
 namespace voxlet::dictation {
@@ -41,9 +41,28 @@ bool usable_header_value(std::string_view value) {
     });
 }
 
-json parse_object(const std::string& text) {
-    auto value = json::parse(text, nullptr, false);
-    return value.is_object() ? value : json();
+// The service's dictation id goes into request paths and file contents, so only its documented
+// form is accepted.
+bool usable_dictation_id(const json& id) {
+    if (!id.is_string()) {
+        return false;
+    }
+    const auto& text = id.get_ref<const std::string&>();
+    return text.size() == 32 && std::ranges::all_of(text, [](char c) {
+               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+           });
+}
+
+json parse_object(std::string_view text) {
+    auto value = api::parse_bounded_json(text);
+    if (!value || !value->is_object()) {
+        return json();
+    }
+    return std::move(*value);
+}
+
+std::string_view text_of(const beast::flat_buffer& buffer) {
+    return {static_cast<const char*>(buffer.data().data()), buffer.size()};
 }
 
 bool has_type(const json& message, std::string_view type) {
@@ -51,16 +70,19 @@ bool has_type(const json& message, std::string_view type) {
     return found != message.end() && found->is_string() && found->get<std::string>() == type;
 }
 
-// What the reader of a waiting stream has received, and a timer used as the signal that wakes
-// the waiting session. The reader and the session share the stream's strand.
+// What the reader of a waiting stream has seen, and a timer used as the signal that wakes the
+// waiting session. It holds no frames, only the one result, so a chatty service cannot make it
+// grow. The reader and the session run on the session's strand.
 struct Inbox {
     explicit Inbox(const asio::any_io_executor& executor) : wake(executor) {}
-    std::deque<std::optional<std::string>> frames; // text, or none for any other frame
+    std::optional<json> result;
+    Clock::time_point last_heard = Clock::now(); // any frame, pings and pongs included
     bool ended = false;
     asio::steady_timer wake;
 };
 
-// Reads frames until the stream fails or is dropped; pongs arrive through the control callback.
+// Reads messages until the result arrives or the stream fails or is dropped; pings and pongs
+// arrive through the control callback.
 asio::awaitable<void> read_frames(std::shared_ptr<net::WssStream> stream,
                                   std::shared_ptr<Inbox> inbox) {
     for (;;) {
@@ -71,13 +93,30 @@ asio::awaitable<void> read_frames(std::shared_ptr<net::WssStream> stream,
             inbox->wake.cancel();
             co_return;
         }
-        if (stream->got_text()) {
-            inbox->frames.emplace_back(beast::buffers_to_string(buffer.data()));
-        } else {
-            inbox->frames.emplace_back(std::nullopt);
+        inbox->last_heard = Clock::now();
+        if (!stream->got_text()) {
+            continue;
         }
-        inbox->wake.cancel();
+        auto message = parse_object(text_of(buffer));
+        if (has_type(message, "result")) {
+            inbox->result = std::move(message);
+            inbox->wake.cancel();
+            co_return;
+        }
     }
+}
+
+// Sends an empty ping. One that cannot go out before `limit` means the connection is stuck: it is
+// dropped, so the reader reports the stream lost instead of the wait outliving its deadline.
+asio::awaitable<void> send_ping(net::WssStream& socket, Clock::time_point limit) {
+    asio::steady_timer watchdog(co_await asio::this_coro::executor, limit);
+    watchdog.async_wait([&socket](boost::system::error_code error) {
+        if (!error) {
+            net::drop_websocket(socket);
+        }
+    });
+    (void)co_await socket.async_ping({}, as_values);
+    watchdog.cancel();
 }
 
 } // namespace
@@ -107,7 +146,7 @@ asio::awaitable<Result<json>> create_dictation(app::App& app, const std::string&
     if (!created) {
         co_return created.error();
     }
-    if (!created->is_object() || !created->contains("id") || !(*created)["id"].is_string()) {
+    if (!created->is_object() || !usable_dictation_id(created->value("id", json()))) {
         co_return fail("The service returned an invalid recording session.");
     }
     co_return std::move(*created);
@@ -164,20 +203,22 @@ open_stream(app::App& app, const boost::urls::url& url, const std::string& acces
         }
         co_return OpenStreamFailure{Kind::ConnectionFailed, fail(could_not_open)};
     }
+    // Service messages are small; a larger one fails the read instead of filling memory.
+    (*opened)->read_message_max(api::service_body_limit);
     co_return std::make_unique<DictationStream>(std::move(*opened));
 }
 
-asio::awaitable<Status> await_ready(app::App& app, DictationStream& stream) {
+asio::awaitable<Status> await_ready(DictationStream& stream, std::chrono::milliseconds limit) {
     auto& socket = stream.socket();
     beast::flat_buffer buffer;
-    beast::get_lowest_layer(socket).expires_after(app.timings().stream_ready);
+    beast::get_lowest_layer(socket).expires_after(limit);
     auto [error, size] = co_await socket.async_read(buffer, as_values);
     beast::get_lowest_layer(socket).expires_never();
-    std::string text;
+    std::string_view text;
     if (!error) {
-        text = beast::buffers_to_string(buffer.data());
+        text = text_of(buffer);
     } else if (error == websocket::error::closed) {
-        text = std::string(socket.reason().reason.data(), socket.reason().reason.size());
+        text = std::string_view(socket.reason().reason.data(), socket.reason().reason.size());
     }
     if (!has_type(parse_object(text), "ready")) {
         co_return fail("The recording session was not ready. Please try again.");
@@ -185,11 +226,12 @@ asio::awaitable<Status> await_ready(app::App& app, DictationStream& stream) {
     co_return Status{};
 }
 
-asio::awaitable<Status> send_audio_frame(app::App& app, DictationStream& stream,
-                                         std::span<const std::uint8_t> audio) {
+asio::awaitable<Status> send_audio_frame(DictationStream& stream,
+                                         std::span<const std::uint8_t> audio,
+                                         std::chrono::milliseconds limit) {
     auto& socket = stream.socket();
     socket.binary(true);
-    beast::get_lowest_layer(socket).expires_after(app.timings().frame_send);
+    beast::get_lowest_layer(socket).expires_after(limit);
     auto [error, size] =
         co_await socket.async_write(asio::buffer(audio.data(), audio.size()), as_values);
     beast::get_lowest_layer(socket).expires_never();
@@ -202,61 +244,52 @@ asio::awaitable<Status> send_audio_frame(app::App& app, DictationStream& stream,
     co_return Status{};
 }
 
-asio::awaitable<void> send_finish(DictationStream& stream) {
+asio::awaitable<void> send_finish(DictationStream& stream, std::chrono::milliseconds limit) {
     auto& socket = stream.socket();
     socket.text(true);
     static constexpr std::string_view finish = R"({"type":"finish"})";
+    // Nothing reads the stream yet, so the write's own timer bounds it; a write that times out
+    // closes the connection, which the wait for the result then sees as lost.
+    beast::get_lowest_layer(socket).expires_after(limit);
     (void)co_await socket.async_write(asio::buffer(finish.data(), finish.size()), as_values);
+    beast::get_lowest_layer(socket).expires_never();
 }
 
-asio::awaitable<AwaitedResult> await_result(app::App& app, DictationStream& stream,
-                                            Clock::time_point deadline,
+asio::awaitable<AwaitedResult> await_result(DictationStream& stream, ResultWait wait,
                                             std::function<bool()> cancelled) {
     const auto executor = co_await asio::this_coro::executor;
     auto inbox = std::make_shared<Inbox>(executor);
     auto& socket = stream.socket();
+    // The stream answers pings itself. Pings and pongs only show that the service is there: a
+    // pong answered with a ping would make a ping storm with any service that answers pings.
     socket.control_callback([inbox](websocket::frame_type kind, beast::string_view) {
-        // Pings are answered by the stream itself; a pong is a frame that earns a ping back.
-        if (kind == websocket::frame_type::pong) {
-            inbox->frames.emplace_back(std::nullopt);
-            inbox->wake.cancel();
+        if (kind == websocket::frame_type::ping || kind == websocket::frame_type::pong) {
+            inbox->last_heard = Clock::now();
         }
     });
     asio::co_spawn(executor, read_frames(stream.shared(), inbox),
                    app::log_task_failure("the stream reader"));
 
-    auto quiet_since = Clock::now();
+    auto last_ping = Clock::time_point::min();
     for (;;) {
         if (cancelled()) {
             co_return StreamCancelled{};
         }
-        while (!inbox->frames.empty()) {
-            auto frame = std::move(inbox->frames.front());
-            inbox->frames.pop_front();
-            quiet_since = Clock::now();
-            if (!frame) {
-                (void)co_await socket.async_ping({}, as_values);
-                continue;
-            }
-            auto value = parse_object(*frame);
-            if (has_type(value, "result")) {
-                co_return value;
-            }
-        }
-        if (inbox->ended) {
-            co_return StreamLost{};
+        if (inbox->result) {
+            co_return std::move(*inbox->result);
         }
         const auto now = Clock::now();
-        if (now >= deadline) {
+        if (inbox->ended || now >= wait.deadline) {
             co_return StreamLost{};
         }
-        const auto ping_due = quiet_since + app.timings().stream_ping;
+        // At most one ping per quiet interval, counted from whatever was last heard or sent.
+        const auto ping_due = std::max(inbox->last_heard, last_ping) + wait.ping_interval;
         if (now >= ping_due) {
-            quiet_since = now;
-            (void)co_await socket.async_ping({}, as_values);
+            last_ping = now;
+            co_await send_ping(socket, std::min(now + wait.write_limit, wait.deadline));
             continue;
         }
-        inbox->wake.expires_at(std::min(ping_due, deadline));
+        inbox->wake.expires_at(std::min(ping_due, wait.deadline));
         (void)co_await inbox->wake.async_wait(as_values);
     }
 }

@@ -24,8 +24,9 @@ namespace voxlet::dictation {
 // Frames carry at most half a second of audio.
 inline constexpr std::size_t max_frame_bytes = 16000;
 
-// Creates the dictation on the service; a request that got no response is sent once more.
-// Answers the create-dictation response (with a string `id`) or the sentence for the user.
+// Creates the dictation on the service; a request that got no response is sent once more, so
+// the service sees it at most twice. Answers the create-dictation response (with an `id` of 32
+// hexadecimal digits) or the sentence for the user.
 boost::asio::awaitable<Result<nlohmann::json>> create_dictation(app::App& app,
                                                                 const std::string& access_token,
                                                                 const std::string& request_id,
@@ -62,25 +63,32 @@ struct OpenStreamFailure {
 boost::asio::awaitable<std::variant<std::unique_ptr<DictationStream>, OpenStreamFailure>>
 open_stream(app::App& app, const boost::urls::url& url, const std::string& access_token);
 
-// Waits (bounded) for the service's first message, which must be {"type":"ready"}.
-boost::asio::awaitable<Status> await_ready(app::App& app, DictationStream& stream);
+// Waits at most `limit` for the service's first message, which must be {"type":"ready"}.
+boost::asio::awaitable<Status> await_ready(DictationStream& stream,
+                                           std::chrono::milliseconds limit);
 
-// Sends one binary frame of at most 16,000 bytes, bounded by the frame-send limit.
-boost::asio::awaitable<Status> send_audio_frame(app::App& app, DictationStream& stream,
-                                                std::span<const std::uint8_t> audio);
+// Sends one binary frame of at most 16,000 bytes; the send may take at most `limit`.
+boost::asio::awaitable<Status> send_audio_frame(DictationStream& stream,
+                                                std::span<const std::uint8_t> audio,
+                                                std::chrono::milliseconds limit);
 
-// Sends the end of audio; a failure shows up while waiting for the result.
-boost::asio::awaitable<void> send_finish(DictationStream& stream);
+// Sends the end of audio within `limit`; a failure shows up while waiting for the result.
+boost::asio::awaitable<void> send_finish(DictationStream& stream, std::chrono::milliseconds limit);
 
 struct StreamLost {};
 struct StreamCancelled {};
 using AwaitedResult = std::variant<nlohmann::json, StreamLost, StreamCancelled>;
 
+struct ResultWait {
+    std::chrono::steady_clock::time_point deadline;
+    std::chrono::milliseconds ping_interval; // quiet time before the client pings
+    std::chrono::milliseconds write_limit;   // how long one ping may take to go out
+};
+
 // Reads until a result message arrives, the stream is lost, the deadline passes (lost) or
-// `cancelled` says so; pings the service after every quiet interval and after every frame that is
-// neither text nor ping.
-boost::asio::awaitable<AwaitedResult> await_result(app::App& app, DictationStream& stream,
-                                                   std::chrono::steady_clock::time_point deadline,
+// `cancelled` says so. Pings the service after every quiet interval in which nothing was heard
+// or sent; pings and pongs from the service count as heard and are never answered with a ping.
+boost::asio::awaitable<AwaitedResult> await_result(DictationStream& stream, ResultWait wait,
                                                    std::function<bool()> cancelled);
 
 } // namespace voxlet::dictation

@@ -46,7 +46,7 @@ asio::awaitable<Status> send_frames(app::App& app, DictationStream& stream,
                                     std::span<const std::uint8_t> audio) {
     while (!audio.empty()) {
         const auto frame = audio.first(std::min(audio.size(), max_frame_bytes));
-        if (auto sent = co_await send_audio_frame(app, stream, frame); !sent) {
+        if (auto sent = co_await send_audio_frame(stream, frame, app.timings().frame_send); !sent) {
             co_return sent;
         }
         audio = audio.subspan(frame.size());
@@ -75,14 +75,18 @@ void start_set_up(SessionContext& context, const asio::any_io_executor& executor
         });
 }
 
-// Steps 10 to 17 once the stream is ready: buffered audio, live audio, the end of audio, the
-// result and its delivery.
+// Once the stream is ready: the audio buffered during the warm start, then live audio up to the
+// recording limit, the end of audio, the result (from the stream, else by polling) and its
+// delivery.
 asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter& waiter,
                                           WarmStart warm, const SessionStart& start) {
     auto& app = context.app;
     auto& stream = *warm.ready.stream;
     const auto& id = warm.ready.dictation_id;
-    const auto limit = warm.ready.stream_limit;
+    // The recording ends at what is left of the allowance even when the stream would take more,
+    // so the limit shown while recording is the real one.
+    const auto limit =
+        std::min(warm.ready.stream_limit, context.allowance_seconds * bytes_per_second);
     std::uint64_t bytes_sent = 0;
 
     std::span<const std::uint8_t> buffered(warm.buffer);
@@ -92,7 +96,7 @@ asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter
             co_return fail(recording_cancelled);
         }
         const auto frame = buffered.first(std::min(buffered.size(), max_frame_bytes));
-        if (auto sent = co_await send_audio_frame(app, stream, frame); !sent) {
+        if (auto sent = co_await send_audio_frame(stream, frame, app.timings().frame_send); !sent) {
             co_return sent;
         }
         bytes_sent += frame.size();
@@ -159,13 +163,16 @@ asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter
 
     publish_snapshot(app, DictationSnapshot::transcribing(id));
     context.active->finishing.store(true);
-    co_await send_finish(stream);
+    co_await send_finish(stream, app.timings().frame_send);
 
     const auto deadline = Clock::now() + app.timings().result_deadline;
     std::function<bool()> cancel_check = [active = context.active] {
         return active->cancelled.load();
     };
-    auto awaited = co_await await_result(app, stream, deadline, std::move(cancel_check));
+    const ResultWait wait{.deadline = deadline,
+                          .ping_interval = app.timings().stream_ping,
+                          .write_limit = app.timings().frame_send};
+    auto awaited = co_await await_result(stream, wait, std::move(cancel_check));
     if (std::holds_alternative<StreamCancelled>(awaited)) {
         co_await delete_service_dictation(app, context.access_token, id);
         co_return fail(dictation_cancelled);
@@ -232,8 +239,40 @@ asio::awaitable<Status> run_dictation(SessionContext& context, const SessionStar
     co_return finished;
 }
 
+// However the session ends, a bug included, the recording stops, a capture run blocked on a full
+// queue is released (it must not wait for a session that has gone) and the dictation slot is
+// freed, so later starts are not refused until a restart.
+class SessionRelease {
+public:
+    explicit SessionRelease(SessionContext& context) : m_context(context) {}
+    SessionRelease(const SessionRelease&) = delete;
+    SessionRelease& operator=(const SessionRelease&) = delete;
+    ~SessionRelease() { release(); }
+
+    void release() {
+        if (m_released) {
+            return;
+        }
+        m_released = true;
+        m_context.stop();
+        if (m_context.queue) {
+            m_context.queue->close();
+        }
+        m_context.app.state().active_dictation.with([&](auto& current) {
+            if (current == m_context.active) {
+                current.reset();
+            }
+        });
+    }
+
+private:
+    SessionContext& m_context;
+    bool m_released = false;
+};
+
 asio::awaitable<void> run_session(app::App& app, SessionStart start) {
     SessionContext context{.app = app, .active = start.active, .access_token = {}, .settings = {}};
+    SessionRelease release(context);
     auto authorize_and_run = [&]() -> asio::awaitable<Status> {
         auto token = co_await auth::current_access_token(app);
         if (!token) {
@@ -249,7 +288,15 @@ asio::awaitable<void> run_session(app::App& app, SessionStart start) {
         Status ran = co_await run_dictation(context, start);
         co_return ran;
     };
-    Status outcome = co_await authorize_and_run();
+    Status outcome;
+    try {
+        outcome = co_await authorize_and_run();
+    } catch (...) {
+        // A bug, not a condition of the network or the device: it ends this dictation like any
+        // failure, with the general sentence, and is named on standard error.
+        app::log_task_failure("the dictation session")(std::current_exception());
+        outcome = fail(std::string(app::internal_error_sentence));
+    }
 
     auto& state = app.state();
     const bool finishing = context.active->finishing.load();
@@ -270,16 +317,7 @@ asio::awaitable<void> run_session(app::App& app, SessionStart start) {
         publish_snapshot(app, DictationSnapshot::error(sentence));
     }
 
-    context.stop();
-    if (context.queue) {
-        // A capture run blocked on a full queue must not wait for a session that has gone.
-        context.queue->close();
-    }
-    state.active_dictation.with([&](auto& current) {
-        if (current == context.active) {
-            current.reset();
-        }
-    });
+    release.release();
     (void)co_await auth::refresh_account(app);
 }
 

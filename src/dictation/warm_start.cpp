@@ -93,7 +93,7 @@ asio::awaitable<SetupOutcome> set_up_stream(SessionContext& context) {
         co_return failure->sentence;
     }
     auto stream = std::move(std::get<std::unique_ptr<DictationStream>>(opened));
-    if (auto ready = co_await await_ready(app, *stream); !ready) {
+    if (auto ready = co_await await_ready(*stream, app.timings().stream_ready); !ready) {
         stream.reset();
         co_await delete_service_dictation(app, context.access_token, id);
         co_return ready.error();

@@ -28,6 +28,22 @@ constexpr auto as_values = asio::as_tuple(asio::use_awaitable);
 constexpr auto idle_limit = std::chrono::seconds(15);
 constexpr std::size_t idle_per_origin = 4;
 
+// Methods that mean the same when a request is sent twice (RFC 9110, 9.2.2). Only these are sent
+// again after a connection died: a POST may have reached the service, and a repeated one can
+// create a second dictation or present a refresh token that the first one already spent.
+bool idempotent(http::verb method) {
+    switch (method) {
+    case http::verb::get:
+    case http::verb::head:
+    case http::verb::options:
+    case http::verb::put:
+    case http::verb::delete_:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 struct Connection {
@@ -49,6 +65,12 @@ public:
             }
         }
         return nullptr;
+    }
+    // Connections that went idle along with one that turned out dead are likely dead too.
+    void forget(const Origin& origin) {
+        std::vector<std::unique_ptr<Connection>> dropped;
+        std::lock_guard lock(m_mutex);
+        dropped.swap(m_idle[key(origin)]);
     }
     void give_back(const Origin& origin, std::unique_ptr<Connection> connection) {
         connection->idle_since = Clock::now();
@@ -181,7 +203,12 @@ HttpsClient::send(const Origin& origin, HttpRequest request, Clock::time_point d
         if (!outcome.error) {
             co_return HttpResponse(std::move(exchange));
         }
-        if (!(reused && !outcome.answered && outcome.error != beast::error::timeout)) {
+        const bool died_unanswered =
+            reused && !outcome.answered && outcome.error != beast::error::timeout;
+        if (died_unanswered) {
+            m_pool->forget(origin);
+        }
+        if (!died_unanswered || !idempotent(request.method())) {
             co_return outcome.error;
         }
     }

@@ -53,7 +53,9 @@ public:
 
     // Sends `request` to `origin` and waits for the response head, everything before `deadline`.
     // An idle pooled connection is reused; if the server had closed it before answering, the
-    // request goes once more over a new connection.
+    // other idle connections to the origin are closed too, and an idempotent request (GET, HEAD,
+    // OPTIONS, PUT, DELETE) goes once more over a new connection. Others fail: they may have
+    // been received.
     boost::asio::awaitable<boost::system::result<HttpResponse>>
     send(const Origin& origin, HttpRequest request, Clock::time_point deadline);
 

@@ -21,6 +21,21 @@ std::string json_of_size(std::size_t size) {
     return R"({"a":")" + std::string(size - 8, 'x') + R"("})";
 }
 
+// Arrays nested `depth` deep around an empty innermost array.
+std::string nested_arrays(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// {"a":{"a":…{}…}} with `depth` objects, inside an array when `in_array`.
+std::string nested_objects(std::size_t depth, bool in_array) {
+    std::string text = in_array ? "[" : "";
+    for (std::size_t i = 1; i < depth; ++i) {
+        text += R"({"a":)";
+    }
+    text += "{}" + std::string(depth - 1, '}') + (in_array ? "]" : "");
+    return text;
+}
+
 TEST(ReadServiceJson, JudgesEveryKindOfReply) {
     const std::string unexpected = "The service returned an unexpected response. Please try again.";
     const std::string default_message = "The request could not be completed.";
@@ -54,6 +69,18 @@ TEST(ReadServiceJson, JudgesEveryKindOfReply) {
          "The server returned an oversized response."},
         {"reader stopped early", 200, Outcome::TooLarge, "{", std::nullopt,
          "The server returned an oversized response."},
+        {"64 levels of arrays", 200, Outcome::Complete, nested_arrays(64),
+         nlohmann::json::parse(nested_arrays(64)), ""},
+        {"65 levels of arrays", 200, Outcome::Complete, nested_arrays(65), std::nullopt,
+         unexpected},
+        {"64 levels mixing arrays and objects", 200, Outcome::Complete, nested_objects(63, true),
+         nlohmann::json::parse(nested_objects(63, true)), ""},
+        {"65 levels mixing arrays and objects", 200, Outcome::Complete, nested_objects(64, true),
+         std::nullopt, unexpected},
+        {"deep error body", 400, Outcome::Complete,
+         R"({"error":"x","more":)" + nested_objects(64, false) + "}", std::nullopt, unexpected},
+        {"nested as deep as the size limit allows", 200, Outcome::Complete, nested_arrays(64'000),
+         std::nullopt, unexpected},
         {"broken body", 200, Outcome::Interrupted, "{\"a\":", std::nullopt,
          "Connection interrupted. Please try again."},
     };

@@ -11,43 +11,18 @@ import json
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-from webdriver import WebDriver  # noqa: E402
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from e2e_support import connect_webdriver, free_port, listening, wait_for  # noqa: E402
 
 REPO = None
 ARTIFACTS = None
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def wait_for(condition, timeout, what):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError(f"timed out after {timeout} s waiting for {what}")
-        time.sleep(0.1)
-
-
-def listening(port):
-    try:
-        with socket.create_connection(("127.0.0.1", port), timeout=1):
-            return True
-    except OSError:
-        return False
 
 
 class ScriptsRun(unittest.TestCase):
@@ -87,14 +62,7 @@ class ScriptsRun(unittest.TestCase):
         return None
 
     def connect_driver(self):
-        wait_for(lambda: listening(self.inspector), 60, "the program's inspector server")
-        port = free_port()
-        self.driver_process = subprocess.Popen(
-            ["WebKitWebDriver", f"--port={port}", f"--target=127.0.0.1:{self.inspector}"],
-            stdout=self.log, stderr=subprocess.STDOUT)
-        driver = WebDriver(port)
-        wait_for(driver.ready, 20, "WebKitWebDriver")
-        driver.start_session()
+        driver, self.driver_process = connect_webdriver(self.inspector, self.log)
         wait_for(lambda: driver.execute("return document.readyState") == "complete", 20,
                  "the main page")
         return driver

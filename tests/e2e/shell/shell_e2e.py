@@ -8,7 +8,6 @@ import argparse
 import http.server
 import os
 import shutil
-import socket
 import struct
 import subprocess
 import sys
@@ -18,19 +17,15 @@ import time
 import unittest
 import zlib
 
-import x11
-from webdriver import WebDriver, WebDriverError
-from x11 import wait_for
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import e2e_support as e2e  # noqa: E402
+from e2e_support import WebDriverError, free_port, sanitizer_report  # noqa: E402
+from e2e_support import wait_for  # noqa: E402
 
 BINARY = None
 ARTIFACTS = None
 DRAG_SOURCE = None
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 class App:
@@ -55,19 +50,13 @@ class App:
         self.main = wait_for(lambda: self._only("main"), 20, "the main window")
         self.overlay = wait_for(lambda: self._only("overlay"), 20, "the overlay window")
         if automation:
-            port = free_port()
-            self._driver_process = subprocess.Popen(
-                ["WebKitWebDriver", f"--port={port}", f"--target=127.0.0.1:{inspector}"],
-                stdout=self.log, stderr=subprocess.STDOUT)
-            self.driver = WebDriver(port)
-            wait_for(self.driver.ready, 20, "WebKitWebDriver")
-            self.driver.start_session()
+            self.driver, self._driver_process = e2e.connect_webdriver(inspector, self.log)
             wait_for(lambda: self.driver.execute("return document.readyState") == "complete"
                      and self.driver.execute("return !!document.querySelector('h1')"),
                      20, "the main page")
 
     def _only(self, role):
-        found = x11.windows_with_role(role)
+        found = e2e.windows_with_role(role)
         return found[0] if len(found) == 1 else None
 
     def launch_again(self, *arguments):
@@ -94,21 +83,6 @@ class App:
         if report:
             raise AssertionError("the program reported a memory or undefined-behaviour fault:\n" +
                                  report)
-
-
-SANITIZER_MARKERS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
-                     "AddressSanitizer:DEADLYSIGNAL")
-
-
-def sanitizer_report(log_path):
-    """The part of the program's log from the first sanitizer report on, or None."""
-    try:
-        with open(log_path, errors="replace") as log:
-            text = log.read()
-    except OSError:
-        return None
-    starts = [text.find(marker) for marker in SANITIZER_MARKERS if marker in text]
-    return text[min(starts):][:6000] if starts else None
 
 
 def png_size_and_pixel(data, x, y):
@@ -207,18 +181,18 @@ class RunningApp(unittest.TestCase):
         cls.app.stop()
 
     def test_1_windows_at_start(self):
-        main, overlay = x11.window_info(self.app.main), x11.window_info(self.app.overlay)
-        screen_width, screen_height = x11.root_size()
+        main, overlay = e2e.window_info(self.app.main), e2e.window_info(self.app.overlay)
+        screen_width, screen_height = e2e.root_size()
         self.assertTrue(main["viewable"])
         self.assertEqual((main["width"], main["height"]), (880, 740))
         self.assertEqual((main["x"], main["y"]),
                          ((screen_width - 880) // 2, (screen_height - 740) // 2), "centred")
         self.assertIn("program specified minimum size: 600 by 620",
-                      x11.properties(self.app.main))
+                      e2e.properties(self.app.main))
         self.assertFalse(overlay["viewable"], "the overlay starts hidden")
         self.assertIn('_NET_WM_NAME(UTF8_STRING) = "Voxlet recording"',
-                      x11.properties(self.app.overlay))
-        wait_for(lambda: x11.focused_window() == self.app.main, 10, "the main window's focus")
+                      e2e.properties(self.app.overlay))
+        wait_for(lambda: e2e.focused_window() == self.app.main, 10, "the main window's focus")
 
     def test_2_page_rendered(self):
         driver = self.app.driver
@@ -264,19 +238,19 @@ class RunningApp(unittest.TestCase):
         wait_for(lambda: driver.execute("return document.getElementById('setting-shortcut').disabled"),
                  10, "the main page to lock its settings")
         overlay = wait_for(lambda: (lambda i: i if i["viewable"] else None)(
-            x11.window_info(app.overlay)), 10, "the overlay to show")
-        screen_width, screen_height = x11.root_size()
+            e2e.window_info(app.overlay)), 10, "the overlay to show")
+        screen_width, screen_height = e2e.root_size()
         self.assertEqual((overlay["width"], overlay["height"]), (360, 76))
         self.assertEqual((overlay["x"], overlay["y"]),
                          ((screen_width - 360) // 2, screen_height - 76 - 32))
-        self.assertEqual(x11.focused_window(), app.main, "showing the overlay keeps the focus")
+        self.assertEqual(e2e.focused_window(), app.main, "showing the overlay keeps the focus")
         # Set when the overlay is mapped: it takes no keyboard focus, stays on top, and is
         # kept out of the taskbar.
-        overlay_props = x11.properties(app.overlay)
+        overlay_props = e2e.properties(app.overlay)
         self.assertIn("Client accepts input or input focus: False", overlay_props)
         self.assertIn("_NET_WM_STATE_ABOVE", overlay_props)
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", overlay_props)
-        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "Voxlet · Recording"', x11.properties(app.main))
+        self.assertIn('_NET_WM_NAME(UTF8_STRING) = "Voxlet · Recording"', e2e.properties(app.main))
 
         main_handle = driver.window_handle()
         try:
@@ -292,7 +266,7 @@ class RunningApp(unittest.TestCase):
 
     def test_5_error_hides_the_overlay_after_three_seconds_unless_newer(self):
         app = self.app
-        shown = lambda: x11.window_info(app.overlay)["viewable"]
+        shown = lambda: e2e.window_info(app.overlay)["viewable"]
 
         app.publish({"phase": "error", "message": "The test failed on purpose."})
         started = time.monotonic()
@@ -359,10 +333,10 @@ class RunningApp(unittest.TestCase):
         source = subprocess.Popen([DRAG_SOURCE, url], env=self.app.env)
         try:
             window = wait_for(lambda: (lambda w: w[0] if w else None)(
-                x11.windows_with_role("drag-source")), 10, "the drag source's window")
-            wait_for(lambda: x11.window_info(window)["viewable"], 10, "the drag source to show")
-            start = x11.window_info(window)
-            main = x11.window_info(self.app.main)
+                e2e.windows_with_role("drag-source")), 10, "the drag source's window")
+            wait_for(lambda: e2e.window_info(window)["viewable"], 10, "the drag source to show")
+            start = e2e.window_info(window)
+            main = e2e.window_info(self.app.main)
             x, y = start["x"] + start["width"] // 2, start["y"] + start["height"] // 2
             target_x, target_y = main["x"] + main["width"] // 2, main["y"] + main["height"] // 2
             subprocess.run(["xdotool", "mousemove", str(x), str(y), "mousedown", "1"], check=True)
@@ -381,8 +355,8 @@ class RunningApp(unittest.TestCase):
 
     def test_7_closing_the_main_window_hides_it(self):
         app = self.app
-        x11.request_close(app.main)
-        wait_for(lambda: not x11.window_info(app.main)["viewable"], 10, "the main window to hide")
+        e2e.request_close(app.main)
+        wait_for(lambda: not e2e.window_info(app.main)["viewable"], 10, "the main window to hide")
         self.assertIsNone(app.process.poll(), "the program lives on")
         self.assertTrue(app.driver.invoke("get_state")["answered"])
 
@@ -391,26 +365,26 @@ class RunningApp(unittest.TestCase):
         started = time.monotonic()
         self.assertEqual(app.launch_again(), 0)
         self.assertLess(time.monotonic() - started, 10)
-        wait_for(lambda: x11.window_info(app.main)["viewable"], 10, "the main window to show")
-        wait_for(lambda: x11.focused_window() == app.main, 10, "the main window to take focus")
+        wait_for(lambda: e2e.window_info(app.main)["viewable"], 10, "the main window to show")
+        wait_for(lambda: e2e.focused_window() == app.main, 10, "the main window to take focus")
         self.assertEqual(app.launch_again("--autostart"), 0)
-        self.assertTrue(x11.window_info(app.main)["viewable"], "a forwarded --autostart hides nothing")
+        self.assertTrue(e2e.window_info(app.main)["viewable"], "a forwarded --autostart hides nothing")
 
     def test_8b_second_launch_leaves_a_minimised_main_window_minimised(self):
         app = self.app
-        viewable = lambda: x11.window_info(app.main)["viewable"]
+        viewable = lambda: e2e.window_info(app.main)["viewable"]
         # Minimised as a window manager does it: the window is unmapped while still shown.
         subprocess.run(["xdotool", "windowunmap", str(app.main)], check=True)
         wait_for(lambda: not viewable(), 10, "the main window to be minimised")
         self.assertEqual(app.launch_again(), 0)
         time.sleep(1.5)
         self.assertFalse(viewable(), "a second launch does not restore a minimised window")
-        self.assertIn("The urgency hint bit is set", x11.properties(app.main),
+        self.assertIn("The urgency hint bit is set", e2e.properties(app.main),
                       "it asks for attention")
         # Opening the settings restores it.
         self.assertTrue(app.driver.invoke("open_settings")["answered"])
         wait_for(viewable, 10, "the main window to be restored")
-        wait_for(lambda: x11.focused_window() == app.main, 10, "the restored window's focus")
+        wait_for(lambda: e2e.focused_window() == app.main, 10, "the restored window's focus")
 
     def test_9_quit_ends_the_program_with_status_0(self):
         app = self.app
@@ -452,14 +426,14 @@ class LaunchAtLogin(unittest.TestCase):
             wait_for(lambda: self._settled(app), 10, "both windows to be hidden")
             self.assertIsNone(app.process.poll())
             self.assertEqual(app.launch_again(), 0)
-            wait_for(lambda: x11.window_info(app.main)["viewable"], 10, "the main window to show")
+            wait_for(lambda: e2e.window_info(app.main)["viewable"], 10, "the main window to show")
         finally:
             app.stop()
 
     @staticmethod
     def _settled(app):
-        return not x11.window_info(app.main)["viewable"] and \
-            not x11.window_info(app.overlay)["viewable"]
+        return not e2e.window_info(app.main)["viewable"] and \
+            not e2e.window_info(app.overlay)["viewable"]
 
 
 if __name__ == "__main__":

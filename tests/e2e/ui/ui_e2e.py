@@ -3,31 +3,23 @@
 a private Secret Service and the local Voxlet service, driven through WebKitWebDriver with real
 pointer and key input. Screenshots go to the artifacts folder.
 
-Usage (run_ui_e2e.sh starts the peers around it):
-    run_ui_e2e.sh python3 --binary build/debug/voxlet --service build/debug/service/voxlet-local-service \
-              --artifacts DIR
+Usage (tests/e2e/support/with-desktop-peers starts the peers around it):
+    with-desktop-peers python3 ui_e2e.py --binary build/debug/voxlet \
+        --service build/debug/service/voxlet-local-service --artifacts DIR
 """
 import argparse
-import json
 import os
 import re
-import shutil
-import subprocess
 import sys
-import tempfile
-import time
 import unittest
-import urllib.request
-import ssl
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-import x11  # noqa: E402
-from webdriver import WebDriver  # noqa: E402
-from x11 import wait_for  # noqa: E402
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import e2e_support as e2e  # noqa: E402
+from e2e_support import wait_for  # noqa: E402
 
 BINARY = SERVICE = ARTIFACTS = None
 TRANSCRIPT = "Meet me at the station at nine."
-HERE = os.path.dirname(os.path.abspath(__file__))
 DELIVERY_LINES = {
     "ready": "Copy your text into the app of your choice.",
     "focus_changed": "Your active window changed. Your text is here to copy.",
@@ -36,126 +28,6 @@ DELIVERY_LINES = {
                         "Review device setup or use copy/paste, especially for protected apps or "
                         "managed computers.",
 }
-
-
-class Driver(WebDriver):
-    """WebDriver with elements, real input and screenshots saved as artifacts."""
-
-    def find(self, css):
-        """The element reference, as the driver gives it (usable as an action's origin)."""
-        return self._call("POST", self._s("/element"), {"using": "css selector", "value": css})
-
-    def click(self, css):
-        reference = self.find(css)
-        self._call("POST", self._s(f"/element/{next(iter(reference.values()))}/click"), {})
-
-    def actions(self, *sources):
-        self._call("POST", self._s("/actions"), {"actions": list(sources)})
-        self._call("DELETE", self._s("/actions"))
-
-    def text(self, css):
-        return self.execute("const e = document.querySelector(arguments[0]); "
-                            "return e ? e.innerText : null", css)
-
-    def save_screenshot(self, name):
-        # The web view paints after the DOM changes; wait for two frames and the window's repaint.
-        self.execute_async("const done = arguments[arguments.length - 1]; "
-                           "requestAnimationFrame(() => requestAnimationFrame(() => done(null)))")
-        time.sleep(0.5)
-        os.makedirs(ARTIFACTS, exist_ok=True)
-        with open(os.path.join(ARTIFACTS, f"{name}.png"), "wb") as out:
-            out.write(self.screenshot())
-
-
-class LocalService:
-    def __init__(self):
-        self.data = tempfile.mkdtemp(prefix="voxlet-ui-service.")
-        os.makedirs(ARTIFACTS, exist_ok=True)
-        self.log = open(os.path.join(ARTIFACTS, "service.log"), "w")
-        self.process = subprocess.Popen(
-            [SERVICE, "--data-dir", self.data, "--auto-approve", "--transcriber",
-             f"fixed:{TRANSCRIPT}"], stdout=subprocess.PIPE, stderr=self.log, text=True)
-        line = self.process.stdout.readline()
-        if not line:
-            raise AssertionError(f"the local service did not start (see {self.log.name})")
-        start = json.loads(line)
-        self.base_url, self.ca_file = start["base_url"], start["ca_file"]
-        self.control_token = start["control_token"]
-
-    def control(self, path):
-        request = urllib.request.Request(self.base_url + path, headers={
-            "Authorization": f"Bearer {self.control_token}"})
-        context = ssl.create_default_context(cafile=self.ca_file)
-        with urllib.request.urlopen(request, context=context, timeout=10) as response:
-            return json.loads(response.read())
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(10)
-        self.process.stdout.close()
-        self.log.close()
-        shutil.rmtree(self.data, ignore_errors=True)
-
-
-class App:
-    """The program in private folders, with the test's browser as the handler of https links."""
-
-    def __init__(self, service):
-        self.home = tempfile.mkdtemp(prefix="voxlet-ui-e2e.")
-        runtime, config, data = (os.path.join(self.home, name) for name in ("run", "config", "data"))
-        os.mkdir(runtime, 0o700)
-        os.makedirs(os.path.join(data, "applications"))
-        os.makedirs(config)
-        self.browser_log = os.path.join(self.home, "browser.log")
-        with open(os.path.join(data, "applications", "voxlet-test-browser.desktop"), "w") as out:
-            out.write("[Desktop Entry]\nType=Application\nName=Voxlet test browser\n"
-                      f"Exec={sys.executable} {os.path.join(HERE, 'follow_url.py')} %u\n"
-                      "MimeType=x-scheme-handler/https;x-scheme-handler/http;\nNoDisplay=true\n")
-        with open(os.path.join(config, "mimeapps.list"), "w") as out:
-            out.write("[Default Applications]\nx-scheme-handler/https=voxlet-test-browser.desktop\n"
-                      "x-scheme-handler/http=voxlet-test-browser.desktop\n")
-        self.settings_dir = os.path.join(config, "com.voxlet.desktop")
-        inspector = x11_free_port()
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_CONFIG_HOME=config,
-                        XDG_DATA_HOME=data, XDG_CACHE_HOME=os.path.join(self.home, "cache"),
-                        VOXLET_API_BASE_URL=service.base_url, VOXLET_SITE_URL=service.base_url,
-                        VOXLET_EXTRA_CA_FILE=service.ca_file,
-                        VOXLET_TEST_BROWSER_LOG=self.browser_log, VOXLET_AUTOMATION="1",
-                        WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{inspector}")
-        self.log = open(os.path.join(self.home, "voxlet.log"), "w")
-        self.process = subprocess.Popen([BINARY], env=self.env, stdout=self.log,
-                                        stderr=subprocess.STDOUT)
-        wait_for(lambda: len(x11.windows_with_role("main")) == 1, 20, "the main window")
-        port = x11_free_port()
-        self.driver_process = subprocess.Popen(
-            ["WebKitWebDriver", f"--port={port}", f"--target=127.0.0.1:{inspector}"],
-            stdout=self.log, stderr=subprocess.STDOUT)
-        self.driver = Driver(port)
-        wait_for(self.driver.ready, 20, "WebKitWebDriver")
-        self.driver.start_session()
-        wait_for(lambda: self.driver.execute("return !!document.querySelector('h1')"), 20,
-                 "the page's first snapshot")
-
-    def stop(self):
-        for process in (self.driver_process, self.process):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
-        self.log.close()
-        if os.path.exists(os.path.join(self.home, "voxlet.log")):
-            shutil.copy(os.path.join(self.home, "voxlet.log"), os.path.join(ARTIFACTS, "voxlet.log"))
-        shutil.rmtree(self.home, ignore_errors=True)
-
-
-def x11_free_port():
-    import socket
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def set_select(driver, label_id, value):
@@ -172,13 +44,14 @@ class Interface(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         os.makedirs(ARTIFACTS, exist_ok=True)
-        cls.service = LocalService()
-        cls.app = App(cls.service)
-        cls.driver = cls.app.driver
+        cls.service = e2e.LocalService(SERVICE, ARTIFACTS, "--auto-approve", "--transcriber",
+                                       f"fixed:{TRANSCRIPT}")
+        cls.app = e2e.Program(BINARY, cls.service, ARTIFACTS)
+        cls.driver = cls.app.start()
 
     @classmethod
     def tearDownClass(cls):
-        cls.app.stop()
+        cls.app.remove()
         cls.service.stop()
 
     def state(self):
@@ -199,7 +72,7 @@ class Interface(unittest.TestCase):
         self.assertEqual(driver.execute("return document.getElementById('setting-shortcut').value"),
                          state["settings"]["shortcut"])
         self.assertEqual(driver.execute("return document.title"), "Voxlet Desktop")
-        driver.save_screenshot("main-welcome")
+        driver.save_screenshot(ARTIFACTS, "main-welcome")
 
     def test_2_signs_in_from_the_welcome_card(self):
         driver = self.driver
@@ -208,7 +81,7 @@ class Interface(unittest.TestCase):
             wait_for(lambda: driver.text("[data-testid=setup-card]") is not None, 30, "the sign-in")
         except AssertionError:
             requests = [r["path"] for r in self.service.control("/control/requests")]
-            self.fail(f"no sign-in; browser: {self._browser_log()}; service saw {requests}; "
+            self.fail(f"no sign-in; browser: {self.app.browser_log_text()}; service saw {requests}; "
                       f"account {self.state()['account']}; page: {driver.text('body')}")
         state = self.state()
         self.assertTrue(state["account"]["connected"])
@@ -216,14 +89,7 @@ class Interface(unittest.TestCase):
         expected = {"free": "Free", "premium": "Premium", "api": "API Plan"}.get(plan, "Connected")
         self.assertEqual(driver.text("[data-testid=plan]"), expected)
         self.wait_text("[data-testid=setup-badge]", "Review setup")
-        driver.save_screenshot("main-connected-setup-needed")
-
-    def _browser_log(self):
-        try:
-            with open(self.app.browser_log) as log:
-                return log.read().strip() or "nothing opened"
-        except OSError:
-            return "never started"
+        driver.save_screenshot(ARTIFACTS, "main-connected-setup-needed")
 
     def test_3_tests_the_microphone_and_switches_to_clipboard_mode(self):
         driver = self.driver
@@ -237,7 +103,7 @@ class Interface(unittest.TestCase):
         wait_for(lambda: self.state()["settings"]["output"] == "clipboard", 10, "clipboard mode")
         self.assertEqual(driver.execute("return document.getElementById('setting-output').value"),
                          "clipboard")
-        driver.save_screenshot("main-setup-ready")
+        driver.save_screenshot(ARTIFACTS, "main-setup-ready")
 
     def test_4_a_dictation_by_the_record_button_shows_its_result(self):
         driver = self.driver
@@ -260,7 +126,7 @@ class Interface(unittest.TestCase):
         billed = last["billed_seconds"]
         self.assertIn(f"{billed}s", driver.text("[data-testid=result-card] .card-heading"))
         driver.execute("document.querySelector('[data-testid=result-card]').scrollIntoView()")
-        driver.save_screenshot("main-result")
+        driver.save_screenshot(ARTIFACTS, "main-result")
 
     def test_5_the_overlay_shows_the_recording_phase(self):
         driver = self.driver
@@ -276,7 +142,7 @@ class Interface(unittest.TestCase):
             self.wait_text(".overlay-bar", "Listening", 20)
             wait_for(lambda: re.fullmatch(r"[1-9]\d*s", driver.text("[data-testid=overlay-small]")),
                      10, "the recording seconds to count")
-            driver.save_screenshot("overlay-recording")
+            driver.save_screenshot(ARTIFACTS, "overlay-recording")
         finally:
             driver.switch_to(main)
             driver.invoke("cancel_dictation")
@@ -320,14 +186,14 @@ class Interface(unittest.TestCase):
                 "return document.getElementById('setting-ui_language').value"), "de")
             self.assertNotEqual(self.state()["settings"]["ui_language"], "de")
             driver.execute("window.scrollTo(0, 0)")
-            driver.save_screenshot("main-de-save-failed")
+            driver.save_screenshot(ARTIFACTS, "main-de-save-failed")
         finally:
             os.rmdir(blocker)
         driver.click("#settings-card button.primary")
         self.wait_text("[data-testid=toast]", "Einstellungen gespeichert")
         self.assertEqual(self.state()["settings"]["ui_language"], "de")
         driver.execute("window.scrollTo(0, 0)")
-        driver.save_screenshot("main-de")
+        driver.save_screenshot(ARTIFACTS, "main-de")
 
 
 if __name__ == "__main__":
@@ -340,5 +206,5 @@ if __name__ == "__main__":
     ARTIFACTS = os.path.abspath(options.artifacts)
     if not os.environ.get("DISPLAY") or not os.environ.get("PULSE_SERVER"):
         sys.exit("ui_e2e.py needs an X display and a PulseAudio server; run it through "
-                 "run_ui_e2e.sh")
+                 "tests/e2e/support/with-desktop-peers")
     unittest.main(argv=[sys.argv[0], "-v", *rest])

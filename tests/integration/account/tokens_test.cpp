@@ -1,5 +1,6 @@
 #include "account_fixture.h"
 #include "auth/access_token.h"
+#include "auth/account_refresh.h"
 #include "dictation/pending_result.h"
 #include "telemetry/usage_events.h"
 
@@ -57,6 +58,33 @@ TEST_F(Tokens, FailedRefreshKeepsSessionAndCredential) {
     // The next request tries again and succeeds.
     EXPECT_TRUE(run(auth::current_access_token(*app)).has_value());
     EXPECT_EQ(service().requests_to("/desktop/oauth/token", "POST").size(), 2U);
+}
+
+TEST_F(Tokens, ADeadKeptAliveConnectionResendsOnlyWhatIsSafeToRepeat) {
+    // The sign-in left kept-alive connections behind; the service closes the next one with a
+    // token request unanswered. The request may have spent the refresh token, so it is not
+    // presented again.
+    sign_in_with_stale_token();
+    const auto before = session();
+    service().add_fault(
+        {{"method", "POST"}, {"path", "/desktop/oauth/token"}, {"close", true}, {"times", 1}});
+    const auto failed = run(auth::current_access_token(*app));
+    ASSERT_FALSE(failed.has_value());
+    EXPECT_EQ(failed.error().text(), "Could not reach Voxlet. Check your connection.");
+    EXPECT_EQ(service().requests_to("/desktop/oauth/token", "POST").size(), 1U);
+    EXPECT_EQ(session()->refresh_token, before->refresh_token);
+
+    // The next refresh goes over a new connection.
+    const auto refreshed = run(auth::current_access_token(*app));
+    ASSERT_TRUE(refreshed.has_value()) << refreshed.error().text();
+    EXPECT_EQ(service().requests_to("/desktop/oauth/token", "POST").size(), 2U);
+
+    // Reading the allowance is safe to repeat: it goes once more over a new connection.
+    service().add_fault(
+        {{"method", "GET"}, {"path", "/desktop/quota"}, {"close", true}, {"times", 1}});
+    const auto account = run(auth::refresh_account(*app));
+    ASSERT_TRUE(account.has_value()) << account.error().text();
+    EXPECT_EQ(service().requests_to("/desktop/quota", "GET").size(), 2U);
 }
 
 TEST_F(Tokens, SignOutWhileTheServiceIsDownStillDeletesTheCredential) {

@@ -59,6 +59,16 @@ TEST_F(Failures, EachWireFailureHasItsSentenceAndCleansUpTheServiceSide) {
          "The service returned an invalid recording session.",
          ServiceSide::None,
          "dictation_failed"},
+        {"id that is not 32 hexadecimal digits",
+         json::object(),
+         {{"method", "POST"},
+          {"path", "/desktop/dictations"},
+          {"status", 201},
+          {"body",
+           R"({"id":"../../desktop/quota","stream_url":"wss://127.0.0.1/desktop/stream/x"})"}},
+         "The service returned an invalid recording session.",
+         ServiceSide::None,
+         "dictation_failed"},
         {"stream url not wss",
          {{"stream_url", "ws://{host}:{port}/desktop/stream/{id}"}},
          nullptr,
@@ -107,6 +117,24 @@ TEST_F(Failures, EachWireFailureHasItsSentenceAndCleansUpTheServiceSide) {
          "The recording session was not ready. Please try again.",
          ServiceSide::Deleted,
          "dictation_failed"},
+        // A hostile first message: nested too deep to copy safely, or larger than any message of
+        // the service.
+        {"deeply nested ready",
+         {{"stream_mode", "not_ready"},
+          {"stream_first_message",
+           R"({"type":"ready","x":)" + std::string(60'000, '[') + std::string(60'000, ']') + "}"}},
+         nullptr,
+         "The recording session was not ready. Please try again.",
+         ServiceSide::Deleted,
+         "dictation_failed"},
+        {"oversized ready",
+         {{"stream_mode", "not_ready"},
+          {"stream_first_message",
+           R"({"type":"ready","padding":")" + std::string(200'000, 'x') + R"("})"}},
+         nullptr,
+         "The recording session was not ready. Please try again.",
+         ServiceSide::Deleted,
+         "dictation_failed"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -131,8 +159,9 @@ TEST_F(Failures, EachWireFailureHasItsSentenceAndCleansUpTheServiceSide) {
         EXPECT_TRUE(eventually([&] { return last_failure_code() == test.code; }))
             << last_failure_code();
         if (test.sentence == "Could not reach Voxlet. Check your connection.") {
-            // The create request was sent once more before giving up.
-            EXPECT_GE(service().requests_to("/desktop/dictations", "POST").size(), 2U);
+            // The create request was sent once more before giving up, and only once: the
+            // client does not resend it by itself when a kept-alive connection turns out dead.
+            EXPECT_EQ(service().requests_to("/desktop/dictations", "POST").size(), 2U);
         }
     }
     // A create that goes unanswered once is sent again and the dictation goes on.
@@ -141,7 +170,7 @@ TEST_F(Failures, EachWireFailureHasItsSentenceAndCleansUpTheServiceSide) {
         {{"method", "POST"}, {"path", "/desktop/dictations"}, {"close", true}, {"times", 1}});
     use_source({.stop_after_bytes = 16000});
     EXPECT_EQ(dictate().back()["phase"], "success");
-    EXPECT_GE(service().requests_to("/desktop/dictations", "POST").size(), 2U);
+    EXPECT_EQ(service().requests_to("/desktop/dictations", "POST").size(), 2U);
 }
 
 TEST_F(Failures, MicrophoneFailureWinsOverTheConnection) {

@@ -89,6 +89,20 @@ TEST_F(Recovery, UnansweredFinishLeavesAPendingResultToRecoverOrDiscard) {
               "There is no pending recording to recover.");
 }
 
+TEST_F(Recovery, WaitingForTheResultPingsOnlyAfterQuiet) {
+    // The service answers every ping with a pong, as a WebSocket peer must; a pong shows the
+    // service is there and is not answered with another ping.
+    service().set_switches({{"stream_mode", "no_result"}});
+    service().add_fault({{"method", "GET"}, {"path", "/desktop/dictations/*"}, {"status", 500}});
+    use_source({.stop_after_bytes = 16000});
+    (void)dictate();
+    const auto pings = service_dictations()[0]["audio"]["pings"].get<int>();
+    // A 4-second wait with 2 seconds of quiet between pings leaves room for two.
+    const auto allowed = test_timings().result_deadline / app::Timings{}.stream_ping;
+    EXPECT_GE(pings, 1);
+    EXPECT_LE(pings, allowed + 1);
+}
+
 TEST_F(Recovery, DiscardDeletesThePendingDictation) {
     service().set_switches({{"stream_mode", "no_result"}});
     service().add_fault({{"method", "GET"}, {"path", "/desktop/dictations/*"}, {"status", 500}});

@@ -127,6 +127,18 @@ TEST_F(Dictation, AllowanceCapsTheWarmStartBuffer) {
     EXPECT_EQ(only_dictation()["audio"]["bytes"], 320000);
 }
 
+TEST_F(Dictation, AllowanceEndsTheRecordingWhenTheStreamAllowsMore) {
+    service().control(verb::post, "/control/allowance", {{"remaining_seconds", 2}});
+    refresh_quota();
+    service().set_switches({{"max_seconds", 120}});
+    use_source({}); // real time and no release: only a limit ends it
+    const auto published = dictate();
+    EXPECT_EQ(published[1]["max_seconds"], 2);
+    ASSERT_EQ(published.back()["phase"], "success") << published.back().dump();
+    EXPECT_EQ(only_dictation()["audio"]["bytes"], 64000);
+    EXPECT_EQ(published.back()["text"], digest_of_tone(64000));
+}
+
 TEST_F(Dictation, NoAllowanceRefusesBeforeTheMicrophoneAndTheService) {
     service().control(verb::post, "/control/allowance", {{"remaining_seconds", 0}});
     refresh_quota();
