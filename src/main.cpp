@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
     using namespace voxlet;
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto timings = app::Timings::from_environment();
+    const auto addresses = app::service_addresses_from_environment();
+    if (!addresses) {
+        return could_not_start(addresses.error());
+    }
 
     // One instance per login session: a later launch hands its command line over and ends.
     platform::SocketSingleInstance instance(platform::SocketSingleInstance::default_folder(),
@@ -95,8 +99,7 @@ int main(int argc, char** argv) {
     app::Runtime runtime;
     app::App application(platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts,
                                             credentials, clipboard, keyboard, **audio},
-                         runtime.executor(), runtime.blocking_executor(), timings,
-                         app::service_addresses_from_environment());
+                         runtime.executor(), runtime.blocking_executor(), timings, *addresses);
     // Dictations record from the microphone through the audio system above.
     application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
     auto commands = program::application_commands();

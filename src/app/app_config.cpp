@@ -1,5 +1,7 @@
 #include "app/app_config.h"
 
+#include <boost/url/parse.hpp>
+
 #include <cstdlib>
 
 namespace voxlet::app {
@@ -55,14 +57,34 @@ std::string without_trailing_slash(std::string url) {
     return url;
 }
 
+// An absolute https URL with a host and no user name: where a sign-in and dictations may go.
+bool is_https_address(std::string_view url) {
+    const auto parsed = boost::urls::parse_absolute_uri(url);
+    return parsed && parsed->scheme_id() == boost::urls::scheme::https && parsed->has_authority() &&
+           !parsed->has_userinfo() && !parsed->encoded_host().empty();
+}
+
 } // namespace
 
-ServiceAddresses service_addresses_from_environment() {
-    return ServiceAddresses{
+Result<ServiceAddresses> service_addresses_from_environment() {
+    ServiceAddresses addresses{
         .api_base_url = without_trailing_slash(env_or("VOXLET_API_BASE_URL", VOXLET_API_BASE_URL)),
         .site_url = without_trailing_slash(env_or("VOXLET_SITE_URL", VOXLET_SITE_URL)),
         .extra_ca_file = env_or("VOXLET_EXTRA_CA_FILE", ""),
     };
+    if (!is_https_address(addresses.api_base_url)) {
+        return fail("The service address " + addresses.api_base_url +
+                    " is not an https address; Voxlet talks to its service over https only.");
+    }
+    if (!is_https_address(addresses.site_url)) {
+        return fail("The web site address " + addresses.site_url +
+                    " is not an https address; Voxlet opens its web site over https only.");
+    }
+    return addresses;
+}
+
+bool development_build() {
+    return VOXLET_DEVELOPMENT_BUILD != 0;
 }
 
 } // namespace voxlet::app

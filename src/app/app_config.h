@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/result.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -107,6 +109,12 @@ struct ServiceAddresses {
     std::string extra_ca_file; // empty: only the built-in roots are trusted
 };
 
-ServiceAddresses service_addresses_from_environment();
+// The addresses, or why an override cannot be used: the program talks to its service over https
+// only, so an address of another kind is refused before anything is sent.
+Result<ServiceAddresses> service_addresses_from_environment();
+
+// True in development builds (VOXLET_DEVELOPMENT): only they honour the test switches of the
+// environment (automation, the dev-server pages, short timings).
+bool development_build();
 
 } // namespace voxlet::app

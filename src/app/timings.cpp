@@ -1,5 +1,7 @@
 #include "app/timings.h"
 
+#include "app/app_config.h"
+
 #include <cstdlib>
 #include <string>
 
@@ -7,7 +9,8 @@ namespace voxlet::app {
 
 Timings Timings::from_environment() {
     Timings timings;
-    const char* shrink = std::getenv("VOXLET_TEST_TIMINGS");
+    // Only development builds can be hurried; a released program keeps its real limits.
+    const char* shrink = development_build() ? std::getenv("VOXLET_TEST_TIMINGS") : nullptr;
     if (shrink == nullptr || std::string(shrink) != "short") {
         return timings;
     }

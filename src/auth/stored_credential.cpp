@@ -39,8 +39,9 @@ boost::asio::awaitable<Status> save_credential(app::App& app, const AuthSession&
         co_return not_written;
     }
     auto& store = app.platform().credentials;
-    const auto written =
-        co_await on_blocking_pool(app, [&store, &text] { return store.write(*text); });
+    const auto& origin = app.addresses().api_base_url;
+    const auto written = co_await on_blocking_pool(
+        app, [&store, &origin, &text] { return store.write(origin, *text); });
     if (!written) {
         co_return written.error() == CredentialFailure::Unavailable ? store_unavailable
                                                                     : not_written;
@@ -49,8 +50,11 @@ boost::asio::awaitable<Status> save_credential(app::App& app, const AuthSession&
 }
 
 boost::asio::awaitable<Result<std::optional<Credential>>> load_credential(app::App& app) {
+    // Only the sign-in this service issued: a refresh token never goes to another origin.
     auto& store = app.platform().credentials;
-    const auto secret = co_await on_blocking_pool(app, [&store] { return store.read(); });
+    const auto& origin = app.addresses().api_base_url;
+    const auto secret =
+        co_await on_blocking_pool(app, [&store, &origin] { return store.read(origin); });
     if (!secret) {
         if (secret.error() == CredentialFailure::Unavailable) {
             co_return store_unavailable;
@@ -69,7 +73,9 @@ boost::asio::awaitable<Result<std::optional<Credential>>> load_credential(app::A
 
 boost::asio::awaitable<Status> delete_credential(app::App& app) {
     auto& store = app.platform().credentials;
-    const auto removed = co_await on_blocking_pool(app, [&store] { return store.remove(); });
+    const auto& origin = app.addresses().api_base_url;
+    const auto removed =
+        co_await on_blocking_pool(app, [&store, &origin] { return store.remove(origin); });
     if (!removed) {
         if (removed.error() == CredentialFailure::Unavailable) {
             co_return store_unavailable;

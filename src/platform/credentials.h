@@ -24,17 +24,18 @@ template <typename T> using CredentialResult = boost::system::result<T, Credenti
     throw std::logic_error("read the value of a failed credential store result");
 }
 
-// The system's secret store, holding one secret for the account. Calls may block for a moment
-// (they talk to another process), so the core makes them on its blocking pool.
+// The system's secret store, holding one secret for the account per service origin: a sign-in
+// issued by one service is never handed to another. Calls may block for a moment (they talk to
+// another process), so the core makes them on its blocking pool.
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
-    // The stored secret, or none when nothing is stored.
-    virtual CredentialResult<std::optional<std::string>> read() = 0;
-    // Creates or replaces the secret.
-    virtual CredentialResult<void> write(const std::string& secret) = 0;
-    // Deleting a secret that is not there succeeds.
-    virtual CredentialResult<void> remove() = 0;
+    // The secret stored for `origin`, or none when nothing is stored for it.
+    virtual CredentialResult<std::optional<std::string>> read(const std::string& origin) = 0;
+    // Creates or replaces the secret for `origin`.
+    virtual CredentialResult<void> write(const std::string& origin, const std::string& secret) = 0;
+    // Deletes the secret of `origin`; deleting a secret that is not there succeeds.
+    virtual CredentialResult<void> remove(const std::string& origin) = 0;
 };
 
 } // namespace voxlet::platform

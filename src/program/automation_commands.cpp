@@ -1,10 +1,15 @@
 #include "program/automation_commands.h"
 
+#include "app/app_config.h"
 #include "dictation/snapshot.h"
 
 namespace voxlet::program {
 
 std::vector<app::Command> automation_commands() {
+    // A released program has no test commands, whatever its environment asks.
+    if (!app::development_build()) {
+        return {};
+    }
     return {
         {"test_publish_snapshot",
          {{"snapshot", app::ArgType::Object}},

@@ -107,7 +107,10 @@ Result<Settings> decode_settings(const nlohmann::json& value) {
     if (!value.is_object()) {
         return fail("The settings must be an object.");
     }
-    for (const auto& [name, member_value] : value.items()) {
+    for (const auto& member : value.items()) {
+        // A named variable, not a structured binding: clang 14 cannot capture those.
+        const auto& name = member.key();
+        const auto& member_value = member.value();
         const auto* field = std::find_if(fields.begin(), fields.end(),
                                          [&](const Field& f) { return f.name == name; });
         if (field == fields.end()) {

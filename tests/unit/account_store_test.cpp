@@ -40,10 +40,11 @@ protected:
         return std::nullopt;
     }
 
+    const std::string origin = "https://127.0.0.1:1";
     app::Runtime runtime;
     platform::FakePlatform platform{std::filesystem::temp_directory_path()};
     app::App app{platform.facilities(), runtime.executor(), runtime.blocking_executor(),
-                 app::Timings{}, app::ServiceAddresses{"https://127.0.0.1:1", "", ""}};
+                 app::Timings{}, app::ServiceAddresses{origin, "", ""}};
 };
 
 TEST_F(AccountStoreTest, EachOperationHasItsOwnSentenceForAStoreFailure) {
@@ -73,7 +74,7 @@ TEST_F(AccountStoreTest, SavesUpTo1280Utf16UnitsAndNothingLarger) {
     const std::size_t framing = std::string(R"({"client_id":"c","refresh_token":""})").size();
     AuthSession session{"c", std::string(1280 - framing, 'r'), "a", {}};
     ASSERT_TRUE(run(save_credential(app, session)).has_value());
-    EXPECT_EQ(platform.credentials.secret->size(), 1280U);
+    EXPECT_EQ(platform.credentials.secrets.at(origin).size(), 1280U);
 
     session.refresh_token += 'r';
     const auto refused = run(save_credential(app, session));
@@ -94,13 +95,32 @@ TEST_F(AccountStoreTest, RestoreWithoutCredentialPublishesSignedOut) {
 }
 
 TEST_F(AccountStoreTest, RestoreOfAnUnusableCredentialAsksToSignInAndKeepsIt) {
-    platform.credentials.secret = R"({"client_id":"c"})";
+    platform.credentials.secrets[origin] = R"({"client_id":"c"})";
     start_restore_sign_in(app);
     const auto state = first_account_state();
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ((*state)["connected"], false);
     EXPECT_EQ((*state)["error"], "Please sign in to reconnect this computer.");
-    EXPECT_EQ(platform.credentials.secret, R"({"client_id":"c"})");
+    EXPECT_EQ(platform.credentials.secrets.at(origin), R"({"client_id":"c"})");
+}
+
+TEST_F(AccountStoreTest, ASignInIsKeptForTheOriginThatIssuedIt) {
+    const std::string other = "https://other.example.test";
+    const std::string others_sign_in = R"({"client_id":"o","refresh_token":"other-token"})";
+    platform.credentials.secrets[other] = others_sign_in;
+    // Another origin's sign-in is never read for this service, so its token is never sent here.
+    EXPECT_EQ(run(load_credential(app)).value(), std::nullopt);
+    start_restore_sign_in(app);
+    const auto state = first_account_state();
+    ASSERT_TRUE(state.has_value());
+    EXPECT_EQ((*state)["connected"], false);
+    EXPECT_EQ((*state)["error"], nullptr);
+
+    ASSERT_TRUE(run(save_credential(app, AuthSession{"c", "mine", "a", {}})).has_value());
+    EXPECT_EQ(run(load_credential(app)).value(), (Credential{"c", "mine"}));
+    ASSERT_TRUE(run(delete_credential(app)).has_value());
+    EXPECT_FALSE(platform.credentials.secrets.contains(origin));
+    EXPECT_EQ(platform.credentials.secrets.at(other), others_sign_in);
 }
 
 } // namespace

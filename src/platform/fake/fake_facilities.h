@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/tray.h"
 
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -137,34 +138,36 @@ private:
 
 class FakeCredentialStore final : public CredentialStore {
 public:
-    CredentialResult<std::optional<std::string>> read() override {
+    CredentialResult<std::optional<std::string>> read(const std::string& origin) override {
         std::lock_guard lock(m_mutex);
         ++reads;
         if (failure) {
             return *failure;
         }
-        return secret;
+        const auto item = secrets.find(origin);
+        return item == secrets.end() ? std::nullopt : std::optional<std::string>(item->second);
     }
-    CredentialResult<void> write(const std::string& value) override {
+    CredentialResult<void> write(const std::string& origin, const std::string& value) override {
         std::lock_guard lock(m_mutex);
         if (failure) {
             return *failure;
         }
-        secret = value;
+        secrets[origin] = value;
         ++writes;
         return {};
     }
-    CredentialResult<void> remove() override {
+    CredentialResult<void> remove(const std::string& origin) override {
         std::lock_guard lock(m_mutex);
         if (failure) {
             return *failure;
         }
-        secret.reset();
+        secrets.erase(origin);
         return {};
     }
     // Unavailable: no store at all; Failed: a locked store.
     std::optional<CredentialFailure> failure;
-    std::optional<std::string> secret;
+    // The stored secrets by the service origin that issued them.
+    std::map<std::string, std::string> secrets;
     int reads = 0;
     int writes = 0;
 

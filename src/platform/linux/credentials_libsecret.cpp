@@ -16,6 +16,7 @@ const SecretSchema account_schema = {
     {
         {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
         {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+        {"origin", SECRET_SCHEMA_ATTRIBUTE_STRING},
         {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
     },
 };
@@ -31,9 +32,12 @@ void free_item_list(GList* items) {
 }
 using ItemListPtr = GHandle<GList, &free_item_list>;
 
-AttributesPtr account_attributes() {
+// The item of the sign-in `origin` issued. Items of other origins (and older items without one)
+// never match, so their refresh tokens are not offered to this service.
+AttributesPtr account_attributes(const std::string& origin) {
     return AttributesPtr(secret_attributes_build(&account_schema, "service", "com.voxlet.desktop",
-                                                 "account", "account", nullptr));
+                                                 "account", "account", "origin", origin.c_str(),
+                                                 nullptr));
 }
 
 // The connection to the Secret Service, with a session for moving secrets.
@@ -50,8 +54,9 @@ CredentialResult<GObjectPtr<SecretService>> open_service() {
 
 // Every item of the account, locked ones included; with `load_secrets` the secrets of the
 // unlocked ones are fetched too.
-CredentialResult<ItemListPtr> find_items(SecretService* service, bool load_secrets) {
-    const auto attributes = account_attributes();
+CredentialResult<ItemListPtr> find_items(SecretService* service, const std::string& origin,
+                                         bool load_secrets) {
+    const auto attributes = account_attributes(origin);
     const auto flags = static_cast<SecretSearchFlags>(
         SECRET_SEARCH_ALL | (load_secrets ? SECRET_SEARCH_LOAD_SECRETS : SECRET_SEARCH_NONE));
     GError* raw_error = nullptr;
@@ -66,12 +71,13 @@ CredentialResult<ItemListPtr> find_items(SecretService* service, bool load_secre
 
 } // namespace
 
-CredentialResult<std::optional<std::string>> SecretServiceCredentialStore::read() {
+CredentialResult<std::optional<std::string>>
+SecretServiceCredentialStore::read(const std::string& origin) {
     auto service = open_service();
     if (!service) {
         return service.error();
     }
-    auto items = find_items(service->get(), true);
+    auto items = find_items(service->get(), origin, true);
     if (!items) {
         return items.error();
     }
@@ -91,7 +97,8 @@ CredentialResult<std::optional<std::string>> SecretServiceCredentialStore::read(
     return std::optional<std::string>(std::string(bytes, length));
 }
 
-CredentialResult<void> SecretServiceCredentialStore::write(const std::string& secret) {
+CredentialResult<void> SecretServiceCredentialStore::write(const std::string& origin,
+                                                           const std::string& secret) {
     auto service = open_service();
     if (!service) {
         return service.error();
@@ -103,7 +110,7 @@ CredentialResult<void> SecretServiceCredentialStore::write(const std::string& se
     if (error || !collection || secret_collection_get_locked(collection.get())) {
         return CredentialFailure::Failed;
     }
-    const auto attributes = account_attributes();
+    const auto attributes = account_attributes(origin);
     SecretValuePtr value(
         secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     raw_error = nullptr;
@@ -117,12 +124,12 @@ CredentialResult<void> SecretServiceCredentialStore::write(const std::string& se
     return {};
 }
 
-CredentialResult<void> SecretServiceCredentialStore::remove() {
+CredentialResult<void> SecretServiceCredentialStore::remove(const std::string& origin) {
     auto service = open_service();
     if (!service) {
         return service.error();
     }
-    auto items = find_items(service->get(), false);
+    auto items = find_items(service->get(), origin, false);
     if (!items) {
         return items.error();
     }

@@ -96,14 +96,16 @@ std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply, JSCCon
 } // namespace
 
 PageSource page_source_from_environment() {
-    if (env_flag("VOXLET_DEV_SERVER")) {
+    // Pages from a local dev server are for development builds only; a released program shows
+    // only its own.
+    if (app::development_build() && env_flag("VOXLET_DEV_SERVER")) {
         return PageSource{"http://127.0.0.1:1420/", "http://127.0.0.1:1420", false};
     }
     return PageSource{"voxlet://app/", "voxlet://app", true};
 }
 
 bool automation_requested() {
-    return env_flag("VOXLET_AUTOMATION");
+    return app::development_build() && env_flag("VOXLET_AUTOMATION");
 }
 
 WebContext::WebContext(PageSource source, bool automation)

@@ -23,10 +23,10 @@ struct PageSource {
 };
 
 // The embedded pages at "voxlet://app/", or the Vite server on 127.0.0.1:1420 when
-// VOXLET_DEV_SERVER=1.
+// VOXLET_DEV_SERVER=1 in a development build.
 PageSource page_source_from_environment();
 
-// True when VOXLET_AUTOMATION=1: WebDriver may drive the main window.
+// True when VOXLET_AUTOMATION=1 in a development build: WebDriver may drive the main window.
 bool automation_requested();
 
 using CommandReply = std::function<void(Result<nlohmann::json>)>;

@@ -199,7 +199,7 @@ protected:
 
     void SetUp() override {
         service().reset();
-        (void)credentials.remove();
+        (void)credentials.remove(service().base_url());
     }
 
     std::filesystem::path settings_folder = [] {

@@ -52,13 +52,13 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = argv[1];
     const std::string mode = argv[2];
-    const auto addresses = app::service_addresses_from_environment();
+    const auto addresses = app::service_addresses_from_environment().value();
 
     platform::FakePlatform platform{folder};
     // The sign-in is stored as the browser sign-in would have left it; the start-up restore uses
     // it.
     const auto session = testing::sign_in_at(addresses.api_base_url, addresses.extra_ca_file);
-    platform.credentials.secret =
+    platform.credentials.secrets[addresses.api_base_url] =
         auth::encode_credential(auth::Credential{session.client_id, session.refresh_token}).value();
     app::Runtime runtime;
     app::Timings timings;

@@ -70,6 +70,7 @@ protected:
         const auto session = sign_in_at(service.base_url(), service.ca_file());
         platform::SecretServiceCredentialStore store;
         const auto stored = store.write(
+            service.base_url(),
             auth::encode_credential({session.client_id, session.refresh_token}).value());
         EXPECT_TRUE(stored) << "the Secret Service took no sign-in";
         setenv("VOXLET_API_BASE_URL", service.base_url().c_str(), 1);
