@@ -53,10 +53,10 @@ struct Client {
 
     // The WSS path: the dictation stream's opening handshake, to the peer on `port`.
     std::optional<dictation::OpenStreamFailure> open_stream(std::uint16_t port) {
-        const auto url =
-            boost::urls::parse_uri("wss://127.0.0.1:" + std::to_string(port) + stream_path).value();
-        auto opened =
-            run(dictation::open_stream(*application, boost::urls::url(url), access_token));
+        // The parsed view points into `address`, which must outlive it.
+        const std::string address = "wss://127.0.0.1:" + std::to_string(port) + stream_path;
+        boost::urls::url url(boost::urls::parse_uri(address).value());
+        auto opened = run(dictation::open_stream(*application, std::move(url), access_token));
         if (auto* failure = std::get_if<dictation::OpenStreamFailure>(&opened)) {
             return *failure;
         }
@@ -96,10 +96,9 @@ TEST_F(TlsRefusals, ATrustedServerReceivesTheHttpsRequest) {
     EXPECT_TRUE(https_peer.received(refresh_token)) << https_peer.output_text();
 }
 
-// The same control for the stream: its opening handshake never reaches s_server even with a
-// trusted certificate (the connection times out first), so until that is understood the WSS
-// refusals below prove less than the HTTPS ones.
-TEST_F(TlsRefusals, DISABLED_ATrustedServerReceivesTheStreamHandshake) {
+// The same control for the stream: with a certificate it trusts, the opening handshake reaches
+// the peer with the access token, so the refusals below show the client refusing the peer.
+TEST_F(TlsRefusals, ATrustedServerReceivesTheStreamHandshake) {
     const auto good = certificates.server("good", "IP:127.0.0.1", true);
     const TlsPeer wss_peer({good.certificate, good.key}, folder / "wss.log");
     Client client(folder / "settings", wss_peer.port(), certificates.trusted_authority().string());
