@@ -35,6 +35,9 @@ bool eventually(const std::function<bool()>& condition) {
 TEST(SessionFailure, AnExceptionFreesTheSlotAndShowsAnError) {
     TestApp t;
     ASSERT_TRUE(t.start());
+    // The start-up restore reads the session; it ends by publishing the account state.
+    ASSERT_TRUE(eventually(
+        [&] { return !t.fakes.shell.events_named(voxlet::app::events::account_state).empty(); }));
     // Signed in with a fresh access token, so the session needs no network before the capture.
     t.state().session = voxlet::auth::AuthSession{.client_id = "client",
                                                   .refresh_token = "refresh",
