@@ -99,10 +99,10 @@ template <typename Info> void on_device(pa_context*, const Info* info, int eol, 
 // device's own sample format (24- or 32-bit integers, A-law, ...) never reaches the program:
 // a 16-bit device is used as it is, any other as 32-bit float, at the device's own rate and
 // channels.
-StreamConfig to_config(const pa_sample_spec& spec) {
-    const auto format =
-        from_pulse(spec.format) == SampleFormat::I16 ? SampleFormat::I16 : SampleFormat::F32;
-    return StreamConfig{spec.rate, spec.channels, format};
+StreamConfig to_config(const pa_sample_spec& device_format) {
+    const auto format = from_pulse(device_format.format) == SampleFormat::I16 ? SampleFormat::I16
+                                                                              : SampleFormat::F32;
+    return StreamConfig{device_format.rate, device_format.channels, format};
 }
 
 class PulseStream final : public AudioStream {
