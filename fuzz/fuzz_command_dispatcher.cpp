@@ -8,6 +8,7 @@
 #include "program/automation_commands.h"
 #include "program/commands.h"
 #include "program/lifecycle.h"
+#include "program/make_app.h"
 
 #include <atomic>
 #include <chrono>
@@ -29,9 +30,11 @@ struct Harness {
         timings.sign_in_limit = std::chrono::seconds(1);
         timings.request_limit = std::chrono::seconds(1);
         // Nothing listens on port 1: a request fails at once instead of reaching a network.
-        application = std::make_unique<app::App>(
-            fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
-            app::ServiceAddresses{"https://127.0.0.1:1", "https://127.0.0.1:1", ""});
+        application =
+            program::make_app(
+                fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
+                app::ServiceAddresses{"https://127.0.0.1:1", "https://127.0.0.1:1", ""})
+                .value();
         auto commands = program::application_commands();
         std::ranges::move(program::automation_commands(), std::back_inserter(commands));
         for (const auto& command : commands) {

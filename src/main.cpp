@@ -18,6 +18,7 @@
 #include "program/automation_commands.h"
 #include "program/commands.h"
 #include "program/lifecycle.h"
+#include "program/make_app.h"
 
 #include <iostream>
 
@@ -97,9 +98,14 @@ int main(int argc, char** argv) {
     platform::X11Keyboard keyboard;
 
     app::Runtime runtime;
-    app::App application(platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts,
-                                            credentials, clipboard, keyboard, **audio},
-                         runtime.executor(), runtime.blocking_executor(), timings, *addresses);
+    auto made =
+        program::make_app(platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts,
+                                             credentials, clipboard, keyboard, **audio},
+                          runtime.executor(), runtime.blocking_executor(), timings, *addresses);
+    if (!made) {
+        return could_not_start(made.error());
+    }
+    app::App& application = **made;
     // Dictations record from the microphone through the audio system above.
     application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
     auto commands = program::application_commands();

@@ -16,6 +16,7 @@
 #include "local_service.h"
 #include "platform/fake/fake_platform.h"
 #include "program/commands.h"
+#include "program/make_app.h"
 #include "service_sign_in.h"
 
 #include <algorithm>
@@ -128,12 +129,17 @@ int main(int argc, char** argv) {
     TimingShell shell(fakes.shell);
     auto facilities = fakes.facilities();
     app::Runtime runtime;
-    app::App application(
+    const auto made = program::make_app(
         platform::Platform{shell, facilities.tray, facilities.paths, facilities.autostart,
                            facilities.opener, facilities.shortcuts, facilities.credentials,
                            facilities.clipboard, facilities.keyboard, facilities.audio},
         runtime.executor(), runtime.blocking_executor(), app::Timings{},
         app::ServiceAddresses{service.base_url(), service.base_url(), service.ca_file()});
+    if (!made) {
+        std::cerr << made.error().text() << "\n";
+        return 1;
+    }
+    app::App& application = **made;
     application.set_settings_path(folder / "preferences.json");
     application.register_state(
         std::make_unique<app::AppState>(application.executor(), settings::Settings{}));

@@ -4,34 +4,30 @@
 #include "app/app.h"
 #include "net/tls_context.h"
 
-#include <iostream>
-
 namespace voxlet::api {
 
 namespace http = boost::beast::http;
 
-ServiceClient::ServiceClient(boost::asio::any_io_executor executor,
-                             const app::ServiceAddresses& addresses,
-                             std::chrono::milliseconds request_limit)
-    : m_request_limit(request_limit) {
+Result<std::shared_ptr<ServiceClient>>
+ServiceClient::create(boost::asio::any_io_executor executor, const app::ServiceAddresses& addresses,
+                      std::chrono::milliseconds request_limit) {
     auto tls = net::make_client_tls_context(addresses.extra_ca_file);
     if (!tls) {
-        // Nothing can be trusted then; every request reports the service as unreachable.
-        std::cerr << "Voxlet: " << tls.error().text() << "\n";
-        return;
+        return tls.error();
     }
-    m_https.emplace(std::move(executor), std::move(*tls));
+    // The constructor is private, so make_shared cannot reach it.
+    return std::shared_ptr<ServiceClient>(
+        new ServiceClient(net::HttpsClient(std::move(executor), std::move(*tls)), request_limit));
 }
 
-std::shared_ptr<boost::asio::ssl::context> ServiceClient::tls_context() const {
-    return m_https ? m_https->tls() : nullptr;
-}
+ServiceClient::ServiceClient(net::HttpsClient https, std::chrono::milliseconds request_limit)
+    : m_https(std::move(https)), m_request_limit(request_limit) {}
 
 boost::asio::awaitable<Result<ServiceResponse>> ServiceClient::send(ServiceRequest request,
                                                                     std::string_view no_response) {
     const auto deadline = net::Clock::now() + m_request_limit;
     auto target = net::parse_https_url(request.url);
-    if (!m_https || !target) {
+    if (!target) {
         co_return fail(std::string(no_response));
     }
     net::HttpRequest message(request.method, target->target, 11);
@@ -43,7 +39,7 @@ boost::asio::awaitable<Result<ServiceResponse>> ServiceClient::send(ServiceReque
         message.set(http::field::content_type, "application/json");
         message.body() = request.body->dump();
     }
-    auto response = co_await m_https->send(target->origin, std::move(message), deadline);
+    auto response = co_await m_https.send(target->origin, std::move(message), deadline);
     if (!response) {
         co_return fail(std::string(no_response));
     }
@@ -62,12 +58,7 @@ ServiceClient::send_and_read(ServiceRequest request, std::string_view no_respons
 }
 
 ServiceClient& service_client(app::App& app) {
-    auto& state = app.state();
-    std::call_once(state.service_client_once, [&] {
-        state.service_client = std::make_shared<ServiceClient>(app.executor(), app.addresses(),
-                                                               app.timings().request_limit);
-    });
-    return *state.service_client;
+    return app.service_client();
 }
 
 std::string api_url(const app::App& app, std::string_view path) {

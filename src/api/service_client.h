@@ -36,8 +36,11 @@ struct ServiceRequest {
 // (plus the development CA file when one is set).
 class ServiceClient {
 public:
-    ServiceClient(boost::asio::any_io_executor executor, const app::ServiceAddresses& addresses,
-                  std::chrono::milliseconds request_limit);
+    // Fails when the TLS settings cannot be built (the development CA file cannot be read): with
+    // nothing to trust, no request could ever reach the service, so the program does not start.
+    static Result<std::shared_ptr<ServiceClient>> create(boost::asio::any_io_executor executor,
+                                                         const app::ServiceAddresses& addresses,
+                                                         std::chrono::milliseconds request_limit);
 
     // Sends the request and waits for the response head. When the service cannot be reached, or
     // the head does not arrive in time, the result is `no_response`, the caller's own sentence.
@@ -48,17 +51,20 @@ public:
     boost::asio::awaitable<Result<nlohmann::json>> send_and_read(ServiceRequest request,
                                                                  std::string_view no_response);
 
-    // The TLS settings, for the dictation's WebSocket stream to the same service; none when they
-    // could not be built (every request then fails as unreachable).
-    [[nodiscard]] std::shared_ptr<boost::asio::ssl::context> tls_context() const;
+    // The TLS settings, for the dictation's WebSocket stream to the same service.
+    [[nodiscard]] const std::shared_ptr<boost::asio::ssl::context>& tls_context() const {
+        return m_https.tls();
+    }
     [[nodiscard]] std::chrono::milliseconds request_limit() const { return m_request_limit; }
 
 private:
-    std::optional<net::HttpsClient> m_https;
+    ServiceClient(net::HttpsClient https, std::chrono::milliseconds request_limit);
+
+    net::HttpsClient m_https;
     std::chrono::milliseconds m_request_limit;
 };
 
-// The shared client, made on first use and kept until the process ends.
+// The application's client, made when the program was composed (program::make_app).
 ServiceClient& service_client(app::App& app);
 
 // The API base URL immediately followed by `path`.

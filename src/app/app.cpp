@@ -4,10 +4,10 @@ namespace voxlet::app {
 
 App::App(platform::Platform platform, boost::asio::any_io_executor executor,
          boost::asio::any_io_executor blocking_executor, Timings timings,
-         ServiceAddresses addresses)
+         ServiceAddresses addresses, std::shared_ptr<api::ServiceClient> service_client)
     : m_platform(platform), m_executor(std::move(executor)),
       m_blocking_executor(std::move(blocking_executor)), m_timings(timings),
-      m_addresses(std::move(addresses)) {}
+      m_addresses(std::move(addresses)), m_service_client(std::move(service_client)) {}
 
 void App::register_state(std::unique_ptr<AppState> state) {
     if (m_state == nullptr) {

@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <memory>
 
+namespace voxlet::api {
+class ServiceClient;
+}
+
 namespace voxlet::dictation {
 class CaptureSource;
 }
@@ -17,12 +21,13 @@ class CaptureSource;
 namespace voxlet::app {
 
 // The application handle: the platform facilities, the runtime's executors, the timing table, the
-// service addresses and, once the setup step has run, the shared state.
+// service addresses, the service client and, once the setup step has run, the shared state.
+// The program composes it with program::make_app, which makes the client first.
 class App {
 public:
     App(platform::Platform platform, boost::asio::any_io_executor executor,
-        boost::asio::any_io_executor blocking_executor, Timings timings,
-        ServiceAddresses addresses);
+        boost::asio::any_io_executor blocking_executor, Timings timings, ServiceAddresses addresses,
+        std::shared_ptr<api::ServiceClient> service_client);
 
     platform::Platform& platform() { return m_platform; }
     platform::Shell& shell() { return m_platform.shell; }
@@ -30,6 +35,8 @@ public:
     boost::asio::any_io_executor blocking_executor() const { return m_blocking_executor; }
     const Timings& timings() const { return m_timings; }
     const ServiceAddresses& addresses() const { return m_addresses; }
+    // The one client for the service, shared by every task (see api::service_client).
+    api::ServiceClient& service_client() { return *m_service_client; }
 
     // Registers the state once; a second registration is dropped.
     void register_state(std::unique_ptr<AppState> state);
@@ -56,6 +63,7 @@ private:
     boost::asio::any_io_executor m_blocking_executor;
     Timings m_timings;
     ServiceAddresses m_addresses;
+    std::shared_ptr<api::ServiceClient> m_service_client;
     std::unique_ptr<AppState> m_state;
     std::filesystem::path m_settings_path;
     std::shared_ptr<dictation::CaptureSource> m_capture_source;

@@ -12,13 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-
-namespace voxlet::api {
-class ServiceClient;
-}
 
 namespace voxlet::app {
 
@@ -32,10 +27,6 @@ struct AppState {
     // The session lock suspends the waiting task and may be held across a whole token refresh.
     AsyncMutex session_lock;
     std::optional<auth::AuthSession> session; // guarded by session_lock
-
-    // The one HTTP client for the service, made on first use (api::service_client).
-    std::once_flag service_client_once;
-    std::shared_ptr<api::ServiceClient> service_client;
 
     // The settings lock is also held across the settings file write.
     Guarded<settings::Settings> settings;

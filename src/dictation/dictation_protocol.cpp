@@ -190,9 +190,6 @@ open_stream(app::App& app, const boost::urls::url& url, const std::string& acces
     const auto tls = api::service_client(app).tls_context();
     const auto could_not_open =
         "Could not open the recording connection. Check your connection and firewall.";
-    if (!tls) {
-        co_return OpenStreamFailure{Kind::ConnectionFailed, fail(could_not_open)};
-    }
     const auto deadline = Clock::now() + app.timings().stream_open;
     const auto executor = co_await asio::this_coro::executor;
     auto opened = co_await net::open_websocket(executor, *tls, std::move(request), deadline);

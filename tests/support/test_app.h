@@ -6,6 +6,7 @@
 #include "platform/fake/fake_platform.h"
 #include "program/commands.h"
 #include "program/lifecycle.h"
+#include "program/make_app.h"
 
 #include <gtest/gtest.h>
 
@@ -42,9 +43,11 @@ struct TestApp {
     TestApp() : fakes(folder.path() / "settings") {
         app::Timings timings;
         timings.overlay_hide = std::chrono::milliseconds(50);
-        application = std::make_unique<app::App>(
-            fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
-            app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""});
+        application =
+            program::make_app(
+                fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
+                app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""})
+                .value();
         dispatcher =
             std::make_unique<app::CommandDispatcher>(*application, program::application_commands());
     }

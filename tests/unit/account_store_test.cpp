@@ -4,6 +4,7 @@
 #include "auth/sign_in.h"
 #include "auth/stored_credential.h"
 #include "platform/fake/fake_platform.h"
+#include "program/make_app.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -43,8 +44,11 @@ protected:
     const std::string origin = "https://127.0.0.1:1";
     app::Runtime runtime;
     platform::FakePlatform platform{std::filesystem::temp_directory_path()};
-    app::App app{platform.facilities(), runtime.executor(), runtime.blocking_executor(),
-                 app::Timings{}, app::ServiceAddresses{origin, "", ""}};
+    std::unique_ptr<app::App> made =
+        program::make_app(platform.facilities(), runtime.executor(), runtime.blocking_executor(),
+                          app::Timings{}, app::ServiceAddresses{origin, "", ""})
+            .value();
+    app::App& app = *made;
 };
 
 TEST_F(AccountStoreTest, EachOperationHasItsOwnSentenceForAStoreFailure) {

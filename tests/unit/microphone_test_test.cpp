@@ -2,6 +2,7 @@
 #include "app/runtime.h"
 #include "permissions/microphone_test.h"
 #include "platform/fake/fake_platform.h"
+#include "program/make_app.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -46,8 +47,11 @@ struct MicrophoneTestFixture : ::testing::Test {
 
     platform::FakePlatform fake{"/nonexistent"};
     app::Runtime runtime;
-    app::App app{fake.facilities(), runtime.executor(), runtime.blocking_executor(), short_test(),
-                 app::ServiceAddresses{}};
+    std::unique_ptr<app::App> made =
+        program::make_app(fake.facilities(), runtime.executor(), runtime.blocking_executor(),
+                          short_test(), app::ServiceAddresses{})
+            .value();
+    app::App& app = *made;
 };
 
 TEST_F(MicrophoneTestFixture, ABufferWithAudioPassesAndGrantsTheMicrophone) {

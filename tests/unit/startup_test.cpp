@@ -100,6 +100,28 @@ TEST(Startup, FailuresThatEndStartUpAndOnesThatDoNot) {
     EXPECT_TRUE(window_failures.start(voxlet::program::LaunchOptions{.at_login = true}));
 }
 
+// A development CA file that cannot be read leaves nothing to trust the service with: composing
+// the program fails with its sentence (main reports it and exits non-zero) instead of making an
+// application whose every request would fail.
+TEST(Startup, AnUnreadableCertificateAuthorityFileRefusesToStart) {
+    const voxlet::testing::TempFolder folder;
+    write_file(folder.path() / "not-a-certificate.pem", "not a certificate\n");
+    voxlet::platform::FakePlatform fakes(folder.path() / "settings");
+    voxlet::app::Runtime runtime{1, 1};
+    for (const auto& file :
+         {folder.path() / "missing.pem", folder.path() / "not-a-certificate.pem", folder.path()}) {
+        const auto made = voxlet::program::make_app(
+            fakes.facilities(), runtime.executor(), runtime.blocking_executor(),
+            voxlet::app::Timings{},
+            voxlet::app::ServiceAddresses{"https://api.example.test", "https://site.example.test",
+                                          file.string()});
+        ASSERT_FALSE(made.has_value()) << file;
+        EXPECT_EQ(made.error().text(),
+                  "The extra certificate authority file " + file.string() + " could not be read.");
+    }
+    runtime.shutdown();
+}
+
 TEST(Startup, LaunchAtLoginHidesTheMainWindow) {
     EXPECT_TRUE(voxlet::program::parse_launch_arguments({"--other", "--autostart"}).at_login);
     EXPECT_FALSE(

@@ -8,6 +8,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/credentials_libsecret.h"
 #include "program/commands.h"
+#include "program/make_app.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -124,9 +125,11 @@ protected:
                                  facilities.clipboard,
                                  facilities.keyboard,
                                  facilities.audio};
-        app = std::make_unique<app::App>(
-            wired, runtime.executor(), runtime.blocking_executor(), test_timings(),
-            app::ServiceAddresses{service().base_url(), service().base_url(), service().ca_file()});
+        app = program::make_app(wired, runtime.executor(), runtime.blocking_executor(),
+                                test_timings(),
+                                app::ServiceAddresses{service().base_url(), service().base_url(),
+                                                      service().ca_file()})
+                  .value();
         app->set_settings_path(settings_folder / "preferences.json");
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
         dispatcher =

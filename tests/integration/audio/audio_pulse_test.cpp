@@ -7,6 +7,7 @@
 #include "permissions/microphone_test.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/audio_pulse.h"
+#include "program/make_app.h"
 #include "support/capture_queue_support.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -452,8 +453,10 @@ TEST(PulseAudioMicrophoneTest, PassesOnTheVirtualMicrophoneAndFailsOnAMissingOne
     app::Timings timings;
     timings.microphone_test = 10s;
     {
-        app::App application(real, runtime.executor(), runtime.blocking_executor(), timings,
-                             app::ServiceAddresses{});
+        const auto made = program::make_app(real, runtime.executor(), runtime.blocking_executor(),
+                                            timings, app::ServiceAddresses{})
+                              .value();
+        app::App& application = *made;
         application.register_state(
             std::make_unique<app::AppState>(runtime.executor(), settings::Settings{}));
         auto test_with = [&](std::string microphone) {

@@ -16,6 +16,7 @@
 #include "platform/fake/fake_platform.h"
 #include "program/commands.h"
 #include "program/lifecycle.h"
+#include "program/make_app.h"
 #include "service_sign_in.h"
 
 #include <future>
@@ -63,8 +64,13 @@ int main(int argc, char** argv) {
     app::Runtime runtime;
     app::Timings timings;
     timings.result_deadline = std::chrono::seconds(20);
-    app::App application(platform.facilities(), runtime.executor(), runtime.blocking_executor(),
-                         timings, addresses);
+    auto made = program::make_app(platform.facilities(), runtime.executor(),
+                                  runtime.blocking_executor(), timings, addresses);
+    if (!made) {
+        std::cerr << made.error().text() << "\n";
+        return 1;
+    }
+    app::App& application = **made;
     dictation::SyntheticCaptureSource::Options audio;
     if (mode != "quit") {
         audio.stop_after_bytes = 16000;

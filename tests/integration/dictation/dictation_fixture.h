@@ -8,6 +8,7 @@
 #include "dictation/capture_source.h"
 #include "platform/fake/fake_platform.h"
 #include "program/commands.h"
+#include "program/make_app.h"
 #include "service_sign_in.h"
 #include "shared_local_service.h"
 
@@ -68,9 +69,11 @@ protected:
     DictationFixture() {
         service().reset();
         auto facilities = platform.facilities();
-        app = std::make_unique<app::App>(
-            facilities, runtime.executor(), runtime.blocking_executor(), test_timings(),
-            app::ServiceAddresses{service().base_url(), service().base_url(), service().ca_file()});
+        app = program::make_app(facilities, runtime.executor(), runtime.blocking_executor(),
+                                test_timings(),
+                                app::ServiceAddresses{service().base_url(), service().base_url(),
+                                                      service().ca_file()})
+                  .value();
         app->set_settings_path(settings_folder / "preferences.json");
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
         dispatcher =

@@ -3,6 +3,7 @@
 #include "auth/account_refresh.h"
 #include "dictation/dictation_protocol.h"
 #include "platform/fake/fake_platform.h"
+#include "program/make_app.h"
 #include "test_certificates.h"
 #include "tls_peer.h"
 
@@ -32,9 +33,10 @@ struct Client {
         app::Timings timings;
         timings.request_limit = std::chrono::seconds(3);
         timings.stream_open = std::chrono::seconds(3);
-        application = std::make_unique<app::App>(
-            platform.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
-            app::ServiceAddresses{base_url, base_url, ca_file});
+        application = program::make_app(platform.facilities(), runtime.executor(),
+                                        runtime.blocking_executor(), timings,
+                                        app::ServiceAddresses{base_url, base_url, ca_file})
+                          .value();
         application->register_state(
             std::make_unique<app::AppState>(application->executor(), settings::Settings{}));
         application->state().session = auth::AuthSession{"client", refresh_token, access_token,

@@ -7,6 +7,7 @@
 #include "platform/linux/clipboard_gtk.h"
 #include "platform/linux/keyboard_x11.h"
 #include "program/commands.h"
+#include "program/make_app.h"
 #include "x11_session.h"
 
 namespace voxlet::testing {
@@ -18,12 +19,14 @@ using nlohmann::json;
 class Delivery : public ::testing::Test {
 protected:
     Delivery() {
-        app = std::make_unique<app::App>(
-            platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart, fakes.opener,
-                               fakes.shortcuts, fakes.credentials, clipboard, keyboard,
-                               fakes.audio},
-            runtime.executor(), runtime.blocking_executor(), app::Timings{},
-            app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""});
+        app =
+            program::make_app(
+                platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart,
+                                   fakes.opener, fakes.shortcuts, fakes.credentials, clipboard,
+                                   keyboard, fakes.audio},
+                runtime.executor(), runtime.blocking_executor(), app::Timings{},
+                app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""})
+                .value();
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
         dispatcher =
             std::make_unique<app::CommandDispatcher>(*app, program::application_commands());

@@ -7,6 +7,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/global_shortcuts_x11.h"
 #include "program/commands.h"
+#include "program/make_app.h"
 #include "program/save_settings.h"
 #include "program/shortcut_control.h"
 #include "service_sign_in.h"
@@ -58,12 +59,14 @@ class GlobalShortcut : public ::testing::Test {
 protected:
     GlobalShortcut() {
         service().reset();
-        app = std::make_unique<app::App>(
-            platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart, fakes.opener,
-                               shortcuts, fakes.credentials, fakes.clipboard, fakes.keyboard,
-                               fakes.audio},
-            runtime.executor(), runtime.blocking_executor(), timings(),
-            app::ServiceAddresses{service().base_url(), service().base_url(), service().ca_file()});
+        app = program::make_app(platform::Platform{fakes.shell, fakes.tray, fakes.paths,
+                                                   fakes.autostart, fakes.opener, shortcuts,
+                                                   fakes.credentials, fakes.clipboard,
+                                                   fakes.keyboard, fakes.audio},
+                                runtime.executor(), runtime.blocking_executor(), timings(),
+                                app::ServiceAddresses{service().base_url(), service().base_url(),
+                                                      service().ca_file()})
+                  .value();
         app->set_settings_path(folder / "preferences.json");
         settings::Settings initial;
         initial.output = settings::Output::Clipboard;
