@@ -15,9 +15,8 @@ CaptureCallback::CaptureCallback(const platform::StreamConfig& config,
     : m_stop(std::move(stop)), m_queue(std::move(queue)),
       m_upload_fell_behind(std::move(upload_fell_behind)),
       m_channels(std::max<std::uint16_t>(config.channels, 1)), m_resampler(config.sample_rate),
-      m_level_interval(level_interval(config.sample_rate)) {
-    m_chunk.reserve(chunk_capacity);
-}
+      m_level_interval(level_interval(config.sample_rate)),
+      m_pool(std::make_shared<ChunkPool>(chunk_pool_places)), m_chunk(m_pool->take()) {}
 
 void CaptureCallback::operator()(const platform::AudioBuffer& buffer) {
     switch (buffer.format) {
@@ -74,9 +73,8 @@ void CaptureCallback::process(const platform::AudioBuffer& buffer, Convert to_fl
     if (m_chunk.empty()) {
         return;
     }
-    std::vector<std::uint8_t> replacement;
-    replacement.reserve(chunk_capacity);
-    if (!try_send(*m_queue, capture::Chunk{std::exchange(m_chunk, std::move(replacement))})) {
+    capture::Chunk chunk(std::exchange(m_chunk, m_pool->take()), m_pool);
+    if (!try_send(*m_queue, std::move(chunk))) {
         // The session fell a whole queue behind: fail the run rather than upload audio with a gap.
         m_upload_fell_behind->store(true);
         (void)try_send(*m_queue, capture::Failed{Sentence(messages::upload_fell_behind)});

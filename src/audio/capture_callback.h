@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/capture_event.h"
+#include "audio/chunk_pool.h"
 #include "audio/resampler.h"
 #include "platform/audio.h"
 
@@ -11,12 +12,15 @@
 
 namespace voxlet::audio {
 
-inline constexpr std::size_t chunk_capacity = 6400; // 200 ms of upload audio
+// Buffers a capture run keeps for reuse: a whole queue of chunks, the one being filled and the few
+// the session holds while it works on them.
+inline constexpr std::size_t chunk_pool_places = capture_queue_capacity + 8;
 
 // The data callback of one capture stream: mixes each device buffer down to one channel, measures
 // its peak, resamples it to upload audio and queues the result. It runs on the audio library's
 // thread and never waits: every send is a try-send, and a refused chunk ends the run instead of
-// dropping audio quietly.
+// dropping audio quietly. Once the session has given a few chunks back it allocates nothing: the
+// chunks' buffers come from the run's pool and the queue keeps its messages in room of its own.
 class CaptureCallback {
 public:
     CaptureCallback(const platform::StreamConfig& config, std::shared_ptr<std::atomic<bool>> stop,
@@ -39,6 +43,7 @@ private:
     Resampler m_resampler;
     std::uint64_t m_level_interval;
     std::uint64_t m_frames_since_level = 0;
+    std::shared_ptr<ChunkPool> m_pool;
     std::vector<std::uint8_t> m_chunk;
 };
 

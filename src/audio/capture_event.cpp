@@ -7,12 +7,55 @@
 
 #include "audio/capture_event.h"
 
+#include "audio/chunk_pool.h"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <thread>
 
 namespace voxlet::audio {
+
+namespace capture {
+
+Chunk::Chunk(std::vector<std::uint8_t> audio, std::shared_ptr<ChunkPool> pool)
+    : bytes(std::move(audio)), m_pool(std::move(pool)) {}
+
+Chunk::Chunk(const Chunk& other) : bytes(other.bytes) {}
+
+Chunk& Chunk::operator=(const Chunk& other) {
+    if (this != &other) {
+        give_back();
+        bytes = other.bytes;
+    }
+    return *this;
+}
+
+Chunk::Chunk(Chunk&& other) noexcept
+    : bytes(std::move(other.bytes)), m_pool(std::move(other.m_pool)) {}
+
+Chunk& Chunk::operator=(Chunk&& other) noexcept {
+    if (this != &other) {
+        give_back();
+        bytes = std::move(other.bytes);
+        m_pool = std::move(other.m_pool);
+    }
+    return *this;
+}
+
+Chunk::~Chunk() {
+    give_back();
+}
+
+void Chunk::give_back() {
+    if (m_pool) {
+        m_pool->give_back(std::move(bytes));
+        m_pool.reset();
+    }
+    bytes = {};
+}
+
+} // namespace capture
 
 std::shared_ptr<CaptureQueue> make_capture_queue(const boost::asio::any_io_executor& executor) {
     return std::make_shared<CaptureQueue>(executor, capture_queue_capacity);
