@@ -6,7 +6,7 @@ namespace voxlet::auth {
 
 std::vector<app::Command> auth_commands() {
     return {
-        {"refresh_quota", {}, app::AsyncHandler([](app::App& app, nlohmann::json) {
+        {"refresh_quota", {}, app::AsyncHandler([](app::App& app, const nlohmann::json&) {
              return refresh_account(app);
          })},
     };

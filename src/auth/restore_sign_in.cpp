@@ -64,7 +64,7 @@ boost::asio::awaitable<void> restore_sign_in(app::App& app, std::function<void()
 
 void start_restore_sign_in(app::App& app, std::function<void()> when_restored) {
     boost::asio::co_spawn(app.executor(), restore_sign_in(app, std::move(when_restored)),
-                          [](std::exception_ptr failure) {
+                          [](const std::exception_ptr& failure) {
                               if (failure) {
                                   std::cerr
                                       << "Voxlet: restoring the sign-in stopped unexpectedly.\n";

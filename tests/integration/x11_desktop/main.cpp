@@ -1,3 +1,4 @@
+#include "display_check.h"
 #include "x11_session.h"
 
 #include <cstdlib>
@@ -6,9 +7,7 @@
 // running as the program's user-interface thread.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr,
-                     "These tests need an X server: run them under scripts/peers/with-xvfb.\n");
+    if (!voxlet::testing::has_x_display()) {
         return 1;
     }
     // The text view types through GTK's own input method, whatever the desktop would choose.

@@ -1,3 +1,4 @@
+#include "display_check.h"
 #include "shared_local_service.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,7 @@
 // the local service.
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (std::getenv("DISPLAY") == nullptr) {
-        std::fprintf(stderr,
-                     "These tests need an X server: run them under scripts/peers/with-xvfb.\n");
+    if (!voxlet::testing::has_x_display()) {
         return 1;
     }
     voxlet::testing::share_local_service("digest");

@@ -93,36 +93,7 @@ std::string LocalService::log_text() const {
 
 HttpReply LocalService::https(http::verb method, const std::string& target, const std::string& body,
                               const std::string& bearer) {
-    asio::io_context io;
-    asio::ssl::context tls(asio::ssl::context::tls_client);
-    tls.load_verify_file(m_ca_file);
-    tls.set_verify_mode(asio::ssl::verify_peer);
-    beast::ssl_stream<beast::tcp_stream> stream(io, tls);
-    stream.set_verify_callback(asio::ssl::host_name_verification("127.0.0.1"));
-    asio::ip::tcp::resolver resolver(io);
-    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(10));
-    beast::get_lowest_layer(stream).connect(resolver.resolve("127.0.0.1", std::to_string(m_port)));
-    stream.handshake(asio::ssl::stream_base::client);
-    http::request<http::string_body> request(method, target, 11);
-    request.set(http::field::host, "127.0.0.1:" + std::to_string(m_port));
-    request.set(http::field::connection, "close");
-    if (!bearer.empty()) {
-        request.set(http::field::authorization, "Bearer " + bearer);
-    }
-    if (!body.empty()) {
-        request.set(http::field::content_type, "application/json");
-        request.body() = body;
-    }
-    request.prepare_payload();
-    http::write(stream, request);
-    beast::flat_buffer buffer;
-    http::response<http::string_body> response;
-    http::read(stream, buffer, response);
-    HttpReply reply{response.result_int(), std::string(response[http::field::location]),
-                    response.body()};
-    beast::error_code ignored;
-    beast::get_lowest_layer(stream).socket().close(ignored);
-    return reply;
+    return https_request(m_base_url, m_ca_file, method, target, body, bearer);
 }
 
 nlohmann::json LocalService::control(http::verb method, const std::string& path,

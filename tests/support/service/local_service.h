@@ -1,5 +1,7 @@
 #pragma once
 
+#include "https_request.h"
+
 #include <boost/beast/http/verb.hpp>
 #include <nlohmann/json.hpp>
 
@@ -8,12 +10,6 @@
 #include <sys/types.h>
 
 namespace voxlet::testing {
-
-struct HttpReply {
-    unsigned status = 0;
-    std::string location;
-    std::string body;
-};
 
 // The local Voxlet service, started on an ephemeral loopback port with auto-approval, and
 // stopped when this object ends. Its log goes to a file that tests can search.
