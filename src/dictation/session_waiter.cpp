@@ -6,10 +6,7 @@
 
 #include "dictation/session_waiter.h"
 
-#include "app/task_failure.h"
-
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -22,48 +19,20 @@ namespace voxlet::dictation {
 namespace asio = boost::asio;
 
 struct SessionWaiter::Shared {
-    explicit Shared(const asio::any_io_executor& executor) : wake(executor), space(executor) {}
-    std::optional<audio::CaptureEvent> captured;
+    explicit Shared(const asio::any_io_executor& executor) : wake(executor) {}
     std::shared_ptr<SetupOutcome> setup;
-    bool finished = false;
-    // Timers used as signals: cancelling one wakes its waiter. Everything runs on the session's
+    // A timer used as a signal: cancelling it wakes the session. Everything runs on the session's
     // strand, so a check and the wait that follows it are never interleaved with a signal.
-    asio::steady_timer wake;  // the session waits here for anything to happen
-    asio::steady_timer space; // the pump waits here until the session took its message
+    asio::steady_timer wake;
 };
-
-namespace {
-
-asio::awaitable<void> pump_capture_queue(std::shared_ptr<audio::CaptureQueue> queue,
-                                         std::shared_ptr<SessionWaiter::Shared> shared) {
-    while (!shared->finished) {
-        auto event = co_await audio::receive(*queue);
-        if (!event || shared->finished) {
-            co_return;
-        }
-        shared->captured = std::move(event);
-        shared->wake.cancel();
-        while (shared->captured && !shared->finished) {
-            shared->space.expires_at(Clock::time_point::max());
-            (void)co_await shared->space.async_wait(asio::as_tuple(asio::use_awaitable));
-        }
-    }
-}
-
-} // namespace
 
 SessionWaiter::SessionWaiter(const asio::any_io_executor& executor,
                              std::shared_ptr<audio::CaptureQueue> queue,
                              std::chrono::milliseconds tick)
-    : m_shared(std::make_shared<Shared>(executor)), m_tick(tick), m_next_tick(Clock::now()) {
-    asio::co_spawn(executor, pump_capture_queue(std::move(queue), m_shared),
-                   app::log_task_failure("the capture pump"));
-}
+    : m_shared(std::make_shared<Shared>(executor)), m_queue(std::move(queue)), m_tick(tick),
+      m_next_tick(Clock::now()) {}
 
-SessionWaiter::~SessionWaiter() {
-    m_shared->finished = true;
-    m_shared->space.cancel();
-}
+SessionWaiter::~SessionWaiter() = default;
 
 void SessionWaiter::deliver_setup(std::shared_ptr<SetupOutcome> outcome) {
     m_shared->setup = std::move(outcome);
@@ -80,12 +49,8 @@ std::optional<SessionWaiter::Wakeup> SessionWaiter::poll(Source source) {
         }
         return std::nullopt;
     case Source::Capture:
-        if (m_shared->captured) {
-            Wakeup wakeup{
-                .source = Source::Capture, .event = std::move(m_shared->captured), .setup = {}};
-            m_shared->captured.reset();
-            m_shared->space.cancel();
-            return wakeup;
+        if (auto event = audio::try_receive(*m_queue)) {
+            return Wakeup{.source = Source::Capture, .event = std::move(event), .setup = {}};
         }
         return std::nullopt;
     case Source::Tick:
@@ -108,8 +73,9 @@ asio::awaitable<SessionWaiter::Wakeup> SessionWaiter::next() {
                 co_return std::move(*wakeup);
             }
         }
-        // Nothing is ready: sleep until the next tick unless a message or the set-up's outcome
-        // arrives first.
+        // Nothing is ready: sleep until the next tick unless the set-up's outcome arrives first.
+        // Capture messages wait in the queue until then; the queue is never waited on, because
+        // waking a waiting receiver would make the audio callback's send allocate.
         m_shared->wake.expires_at(m_next_tick);
         (void)co_await m_shared->wake.async_wait(asio::as_tuple(asio::use_awaitable));
     }

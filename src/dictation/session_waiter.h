@@ -28,9 +28,10 @@ using SetupOutcome = Result<ReadyStream>;
 
 // Wakes the session for whichever of its sources is ready: the set-up's outcome, a capture
 // message, or the next tick of a ticker that catches up in bursts. Sources that are ready at once
-// are taken in a random order so that none is starved. A small pump takes one capture message at
-// a time off the queue and waits until the session has taken it, so the queue stays the only
-// buffer (and its bound the only back-pressure) on the audio path.
+// are taken in a random order so that none is starved. Capture messages are taken off the queue
+// one at a time when the session looks (at the latest on the next tick), so the queue stays the
+// only buffer (and its bound the only back-pressure) on the audio path, and no receiver ever waits
+// on it: waking one would make the audio callback's send allocate.
 class SessionWaiter {
 public:
     enum class Source { Setup, Capture, Tick };
@@ -57,6 +58,7 @@ private:
     std::optional<Wakeup> poll(Source source);
 
     std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<audio::CaptureQueue> m_queue;
     std::chrono::milliseconds m_tick;
     Clock::time_point m_next_tick;
     std::minstd_rand m_random{std::random_device{}()};
