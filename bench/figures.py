@@ -208,12 +208,13 @@ class NoRedirect(urllib.request.HTTPRedirectHandler):
         return None
 
 
-def store_sign_in(client_id, refresh_token):
-    """Puts the sign-in into the Secret Service where the program looks for it."""
+def store_sign_in(origin, client_id, refresh_token):
+    """Puts the sign-in into the Secret Service where the program looks for it: the item of the
+    service origin that issued it."""
     secret = json.dumps({"client_id": client_id, "refresh_token": refresh_token})
     subprocess.run(["secret-tool", "store", "--label=Voxlet account", "service",
-                    "com.voxlet.desktop", "account", "account"], input=secret, text=True,
-                   check=True)
+                    "com.voxlet.desktop", "account", "account", "origin", origin], input=secret,
+                   text=True, check=True)
 
 
 # ---- the programs ----------------------------------------------------------------------------
@@ -412,6 +413,18 @@ def streaming_cpu(build, runs):
     return per_dictation[STREAM_SHORT] / STREAM_SHORT, streaming
 
 
+def streaming_floor(build, runs):
+    """The floor in ms per second of audio: a thread woken every 20 ms device period handing each
+    chunk to a second thread that writes it to a socket, with nothing else (bench/floor)."""
+    floor = os.path.join(build, "bench", "floor", "voxlet_streaming_floor")
+    values = []
+    for _ in range(runs):
+        out = subprocess.run([floor, str(STREAM_LONG - STREAM_SHORT)], capture_output=True,
+                             text=True, check=True, timeout=120).stdout
+        values.append(float(re.search(r"audio: ([\d.]+) ms", out).group(1)))
+    return median(values)
+
+
 def main():
     build, runs = sys.argv[1], int(sys.argv[2])
     if display := os.environ.get("VOXLET_BENCH_DISPLAY"):
@@ -420,7 +433,7 @@ def main():
     service = Service(os.environ.get("VOXLET_BENCH_SERVICE") or
                       os.path.join(build, "service", "voxlet-local-service"))
     try:
-        store_sign_in(*service.sign_in())
+        store_sign_in(service.base_url.rstrip("/"), *service.sign_in())
         print(f"bench/run: {runs} runs, {os.cpu_count()} cores, build {build}", flush=True)
         print("start-up and memory:", flush=True)
         start = start_figures(build, service, runs)
@@ -428,6 +441,7 @@ def main():
         presses, releases, service_shares, typing_floor = latency_figures(build, service, runs)
         print("streaming:", flush=True)
         whole_cpu, cpu = streaming_cpu(build, runs)
+        cpu_floor = streaming_floor(build, runs)
         print(f"idle ({IDLE_SECONDS} s, both windows hidden, signed in):", flush=True)
         wakeups, idle_cpu, threads = idle_figures(build, service)
     finally:
@@ -451,7 +465,9 @@ def main():
         ("Key press → first captured sample (median)", f"{median(presses):.1f} ms", "—", "",
          "≤ 50 ms"),
         ("CPU per second of streamed audio, client (median)", f"{cpu:.1f} ms",
-         "—", f"{whole_cpu:.1f} ms/s over a whole {STREAM_SHORT} s dictation", "≤ 5 ms"),
+         f"floor {cpu_floor:.1f} ms (bench/floor: 20 ms periods handed to a sender thread and "
+         f"written to a socket, nothing else)",
+         f"{whole_cpu:.1f} ms/s over a whole {STREAM_SHORT} s dictation", "≤ 5 ms"),
         (f"Idle, windows hidden, signed in, {IDLE_SECONDS} s",
          f"{wakeups:.2f} wake-ups/s, {idle_cpu:.2f} ms CPU/s", "—", f"{threads} threads",
          "≤ 1 wake-up/s"),

@@ -20,6 +20,7 @@
 #include "service_sign_in.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <future>
 #include <iostream>
 #include <mutex>
@@ -42,6 +43,7 @@ public:
         if (event == app::events::dictation_state) {
             std::lock_guard lock(m_mutex);
             m_phases.emplace_back(payload["phase"].get<std::string>(), Clock::now());
+            m_changed.notify_all();
         }
         return m_inner.emit(event, payload);
     }
@@ -88,9 +90,21 @@ public:
         m_phases.clear();
     }
 
+    // Sleeps until a dictation ends, so the bench's own waiting costs the process no CPU while
+    // the audio streams.
+    void wait_for_end() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] {
+            return std::any_of(m_phases.begin(), m_phases.end(), [](const auto& entry) {
+                return entry.first == "success" || entry.first == "error" || entry.first == "idle";
+            });
+        });
+    }
+
 private:
     platform::FakeShell& m_inner;
     std::mutex m_mutex;
+    std::condition_variable m_changed;
     std::vector<std::pair<std::string, Clock::time_point>> m_phases;
 };
 
@@ -159,8 +173,9 @@ int main(int argc, char** argv) {
         dispatcher.dispatch("start_dictation", nlohmann::json::object(),
                             [&answered](const Result<nlohmann::json>&) { answered.set_value(); });
         answered.get_future().wait();
+        shell.wait_for_end();
         while (application.state().active_dictation.get()) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const double cpu_used = cpu_seconds() - cpu_before;
         const auto uploading = shell.when("uploading");
