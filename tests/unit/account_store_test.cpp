@@ -22,6 +22,8 @@ protected:
     AccountStoreTest() {
         app.register_state(std::make_unique<app::AppState>(app.executor(), settings::Settings{}));
     }
+    // The restore's periodic refresh is still running: it ends before the application goes.
+    ~AccountStoreTest() override { runtime.shutdown(); }
 
     template <typename Awaitable> auto run(Awaitable task) {
         return boost::asio::co_spawn(app.executor(), std::move(task), boost::asio::use_future)
