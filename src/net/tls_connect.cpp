@@ -68,7 +68,7 @@ connect_on_strand(asio::strand<asio::any_io_executor> strand, asio::ssl::context
 asio::awaitable<boost::system::result<std::unique_ptr<TlsStream>>>
 connect_tls(asio::any_io_executor executor, asio::ssl::context& tls, const Origin& origin,
             Clock::time_point deadline) {
-    auto strand = asio::make_strand(std::move(executor));
+    auto strand = asio::make_strand(executor);
     co_return co_await asio::co_spawn(strand, connect_on_strand(strand, tls, origin, deadline),
                                       asio::use_awaitable);
 }
