@@ -15,10 +15,12 @@ class Sentence {
 public:
     Sentence() = default;
     // Only text converts, so a result of a path or a JSON value never mistakes its value for a
-    // failure.
+    // failure. The requires-clause keeps a Sentence away from this constructor, which clang-tidy 14
+    // does not see.
     template <typename S>
     requires std::same_as<std::remove_cvref_t<S>, std::string> ||
         std::is_convertible_v<S, const char*>
+    // NOLINTNEXTLINE(bugprone-forwarding-reference-overload)
     explicit Sentence(S&& text) : m_text(std::forward<S>(text)) {}
 
     [[nodiscard]] const std::string& text() const { return m_text; }
