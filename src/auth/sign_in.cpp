@@ -167,7 +167,7 @@ void start_sign_in_task(app::App& app) {
     // A strand keeps the listener, its read limits and the overall time limit on one thread at a
     // time.
     asio::co_spawn(asio::make_strand(app.executor()), run_sign_in(app),
-                   [&app](std::exception_ptr failure, std::optional<std::string> outcome) {
+                   [&app](const std::exception_ptr& failure, std::optional<std::string> outcome) {
                        if (failure) {
                            outcome = "Sign-in could not finish. Please start again.";
                        }

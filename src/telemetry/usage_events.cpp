@@ -76,7 +76,7 @@ void send_usage_event(app::App& app, std::string_view name, const nlohmann::json
     }
     boost::asio::co_spawn(
         app.executor(), deliver(app, std::move(*token), usage_event_body(name, properties)),
-        [&state](std::exception_ptr) { state.usage_events_in_flight.fetch_sub(1); });
+        [&state](const std::exception_ptr&) { state.usage_events_in_flight.fetch_sub(1); });
 }
 
 } // namespace voxlet::telemetry
