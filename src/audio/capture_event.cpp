@@ -9,9 +9,6 @@
 
 #include "audio/chunk_pool.h"
 
-#include <boost/asio/as_tuple.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <thread>
 
 namespace voxlet::audio {
@@ -75,15 +72,6 @@ void send_blocking(CaptureQueue& queue, CaptureEvent event) {
         }
         std::this_thread::sleep_for(full_queue_retry);
     }
-}
-
-boost::asio::awaitable<std::optional<CaptureEvent>> receive(CaptureQueue& queue) {
-    auto [error, event] =
-        co_await queue.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
-    if (error) {
-        co_return std::nullopt;
-    }
-    co_return std::move(event);
 }
 
 std::optional<CaptureEvent> try_receive(CaptureQueue& queue) {

@@ -4,7 +4,6 @@
 #include "base/sentence.h"
 
 #include <boost/asio/any_io_executor.hpp>
-#include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/basic_concurrent_channel.hpp>
 #include <boost/asio/experimental/channel_traits.hpp>
 #include <boost/system/error_code.hpp>
@@ -23,11 +22,11 @@ namespace voxlet::audio {
 inline constexpr std::uint32_t upload_sample_rate = 16000;
 inline constexpr std::size_t upload_bytes_per_second = 32000;
 
+class ChunkPool;
+
 // The messages of one capture run, in the order a run can send them. `Stopped` is always the
 // last message of a run; a `Chunk` or `Level` may arrive before `Started`, because the audio
 // callback starts queueing while the capture thread is still announcing the start.
-class ChunkPool;
-
 namespace capture {
 
 // The microphone runs; audio follows.
@@ -82,9 +81,10 @@ struct CaptureQueueTraits : boost::asio::experimental::channel_traits<Signatures
 };
 
 // The bounded queue between a capture run and its dictation session. The run sends, the session
-// awaits `async_receive`. The audio callback only ever uses `try_send`; the capture thread uses
-// blocking sends. When the session stops reading it closes the queue, which makes pending and
-// later sends return at once, so a run never hangs on a session that has gone.
+// takes messages with `try_receive` when it looks (a receiver waiting on the queue would make the
+// audio callback's send allocate its wake-up). The audio callback only ever uses `try_send`; the
+// capture thread uses blocking sends. When the session stops reading it closes the queue, which
+// makes pending and later sends return at once, so a run never hangs on a session that has gone.
 using CaptureQueue = boost::asio::experimental::basic_concurrent_channel<
     boost::asio::any_io_executor, CaptureQueueTraits<>,
     void(boost::system::error_code, CaptureEvent)>;
@@ -104,10 +104,6 @@ inline constexpr std::chrono::milliseconds full_queue_retry{2};
 // Queues `event`, waiting while the queue is full; drops it silently when the queue is or becomes
 // closed. For ordinary threads only, never for an audio callback.
 void send_blocking(CaptureQueue& queue, CaptureEvent event);
-
-// The next message, waiting for it without blocking the thread; none once the queue is closed
-// and empty.
-boost::asio::awaitable<std::optional<CaptureEvent>> receive(CaptureQueue& queue);
 
 // The next message if one is waiting; none otherwise.
 std::optional<CaptureEvent> try_receive(CaptureQueue& queue);

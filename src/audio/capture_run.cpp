@@ -72,15 +72,15 @@ void capture_until_stopped(platform::AudioSystem& audio, CuePlayer& cues,
 
 } // namespace
 
-void run_capture(platform::AudioSystem& audio, CuePlayer& cues, CaptureRequest request) {
+void run_capture(platform::AudioSystem& audio, CuePlayer& cues, const CaptureRequest& request) {
     capture_until_stopped(audio, cues, request);
     send_blocking(*request.events, capture::Stopped{});
 }
 
 void start_capture(platform::AudioSystem& audio, std::shared_ptr<CuePlayer> cues,
                    CaptureThreads& threads, CaptureRequest request) {
-    threads.start([&audio, cues = std::move(cues), request = std::move(request)]() mutable {
-        run_capture(audio, *cues, std::move(request));
+    threads.start([&audio, cues = std::move(cues), request = std::move(request)] {
+        run_capture(audio, *cues, request);
     });
 }
 

@@ -28,7 +28,7 @@ inline constexpr std::chrono::milliseconds stop_poll_interval{10};
 // One capture run, on the calling thread, from opening the microphone until the stop flag is set.
 // Every run ends with exactly one `Stopped`; failures arrive before it as `Failed` with a sentence
 // for the user. Blocks until the run ends.
-void run_capture(platform::AudioSystem& audio, CuePlayer& cues, CaptureRequest request);
+void run_capture(platform::AudioSystem& audio, CuePlayer& cues, const CaptureRequest& request);
 
 // Starts `run_capture` on a thread of `threads`. The thread shares the cue player; `audio` must
 // outlive `threads`.
