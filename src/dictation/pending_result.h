@@ -15,7 +15,7 @@ namespace voxlet::dictation {
 // The file that remembers a dictation whose result has not arrived, beside the settings file.
 inline constexpr std::string_view pending_result_file_name = "pending-result.json";
 inline constexpr std::string_view pending_result_temporary_file_name = "pending-result.tmp";
-inline constexpr std::size_t pending_result_file_limit = 4 * 1024;
+inline constexpr std::size_t pending_result_file_limit = std::size_t{4} * 1024;
 
 // True for a service dictation id: exactly 32 hexadecimal digits.
 bool is_dictation_id(std::string_view id);

@@ -12,7 +12,7 @@ std::vector<app::Command> microphone_commands() {
         {"list_microphones", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
              return json(audio::list_microphones(app.platform().audio));
          })},
-        {"request_microphone_permission", {}, app::AsyncHandler([](app::App& app, json) {
+        {"request_microphone_permission", {}, app::AsyncHandler([](app::App& app, const json&) {
              return request_microphone_permission(app);
          })},
     };

@@ -172,7 +172,9 @@ std::vector<app::Command> core_commands() {
              return json(nullptr);
          })},
         {"report_setup_event", {{"event", Text}}, app::SyncHandler(report_setup_event)},
-        {"sign_out", {}, app::AsyncHandler([](app::App& app, json) { return sign_out(app); })},
+        {"sign_out", {}, app::AsyncHandler([](app::App& app, const json&) {
+             return sign_out(app);
+         })},
     };
 }
 
