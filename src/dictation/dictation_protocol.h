@@ -54,7 +54,7 @@ struct OpenStreamFailure {
         RequestUnusable,  // the handshake request or its header could not be built
         ConnectionFailed, // connecting or a handshake failed
     };
-    Kind kind;
+    Kind kind = Kind::ConnectionFailed;
     Sentence sentence;
 };
 

@@ -12,7 +12,7 @@ namespace voxlet::settings {
 inline constexpr std::string_view settings_file_name = "preferences.json";
 inline constexpr std::string_view settings_temporary_file_name = "preferences.tmp";
 // A settings file is a few hundred bytes; anything beyond this is not one.
-inline constexpr std::size_t settings_file_limit = 64 * 1024;
+inline constexpr std::size_t settings_file_limit = std::size_t{64} * 1024;
 
 // The stored settings, or the defaults when the file is missing, unreadable, malformed or invalid.
 // Never reports anything and never rewrites the file.

@@ -80,7 +80,7 @@ template <typename Done>
 bool wait_until(pa_threaded_mainloop* mainloop, pa_context* context,
                 std::chrono::milliseconds limit, Done done) {
     struct Deadline {
-        pa_threaded_mainloop* mainloop;
+        pa_threaded_mainloop* mainloop = nullptr;
         bool passed = false;
     } deadline{mainloop};
     const auto usec = static_cast<pa_usec_t>(

@@ -19,7 +19,7 @@ namespace voxlet::platform {
 class SocketSingleInstance final : public SingleInstance {
 public:
     // The longest launch line the primary reads; a longer one is dropped unanswered.
-    static constexpr std::size_t max_line_bytes = 64 * 1024;
+    static constexpr std::size_t max_line_bytes = std::size_t{64} * 1024;
 
     SocketSingleInstance(std::filesystem::path folder, std::string name,
                          std::chrono::milliseconds ack_limit);

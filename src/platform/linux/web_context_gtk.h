@@ -63,8 +63,8 @@ public:
 private:
     // One view and the origin of the page it last committed to.
     struct ViewState {
-        WebContext* context;
-        WebKitWebView* view;
+        WebContext* context = nullptr;
+        WebKitWebView* view = nullptr;
         std::optional<std::string> committed_origin;
     };
 

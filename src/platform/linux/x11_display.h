@@ -3,8 +3,8 @@
 #include <memory>
 
 // Xlib's own name for a connection; its header is kept out of ours because its macros (Status,
-// Bool, None) collide with the program's names.
-struct _XDisplay;
+// Bool, None) collide with the program's names. The reserved name is Xlib's, not ours.
+struct _XDisplay; // NOLINT(bugprone-reserved-identifier)
 
 namespace voxlet::platform {
 
