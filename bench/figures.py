@@ -223,14 +223,8 @@ class Voxlet(Program):
     """One run of the program in private folders, signed in at the local service."""
 
     def __init__(self, binary, service, *arguments):
-        self.home = tempfile.mkdtemp(prefix="voxlet-bench.")
-        runtime = os.path.join(self.home, "run")
-        os.mkdir(runtime, 0o700)
-        env = dict(os.environ, XDG_RUNTIME_DIR=runtime,
-                   XDG_CONFIG_HOME=os.path.join(self.home, "config"),
-                   XDG_CACHE_HOME=os.path.join(self.home, "cache"),
-                   XDG_DATA_HOME=os.path.join(self.home, "data"),
-                   VOXLET_API_BASE_URL=service.base_url, VOXLET_SITE_URL=service.base_url,
+        self.home, env = private_home()
+        env.update(VOXLET_API_BASE_URL=service.base_url, VOXLET_SITE_URL=service.base_url,
                    VOXLET_EXTRA_CA_FILE=service.ca_file)
         self.started_ms = now_ms()
         super().__init__([binary, *arguments], env=env)
@@ -238,6 +232,30 @@ class Voxlet(Program):
     def stop(self):
         super().stop()
         shutil.rmtree(self.home, ignore_errors=True)
+
+
+class Reference(Program):
+    """One run of the minimal web view, in private folders like the program's, so that both
+    start with the same (empty) caches."""
+
+    def __init__(self, binary, *arguments):
+        self.home, env = private_home()
+        super().__init__([binary, *arguments], env=env, stream="stdout")
+
+    def stop(self):
+        super().stop()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+
+def private_home():
+    """(a new folder, the environment whose XDG folders lie inside it)."""
+    home = tempfile.mkdtemp(prefix="voxlet-bench.")
+    runtime = os.path.join(home, "run")
+    os.mkdir(runtime, 0o700)
+    return home, dict(os.environ, XDG_RUNTIME_DIR=runtime,
+                      XDG_CONFIG_HOME=os.path.join(home, "config"),
+                      XDG_CACHE_HOME=os.path.join(home, "cache"),
+                      XDG_DATA_HOME=os.path.join(home, "data"))
 
 
 def start_and_weigh(command_or_start, first_paint):
@@ -285,17 +303,17 @@ def start_figures(build, service, runs):
     reference = os.path.join(build, "bench", "programs", "voxlet_minimal_webview")
     voxlet = os.path.join(build, "voxlet")
     paint = r"first-contentful-paint (\d+(?:\.\d+)?)"
-    results = {}
-    for name, start in (
-            ("reference", lambda: Program([reference], stream="stdout")),
-            ("reference_lean", lambda: Program([reference, "--lean"], stream="stdout")),
-            ("voxlet", lambda: Voxlet(voxlet, service))):
-        starts, weights = [], []
-        for _ in range(runs):
+    programs = (("reference", lambda: Reference(reference)),
+                ("reference_lean", lambda: Reference(reference, "--lean")),
+                ("voxlet", lambda: Voxlet(voxlet, service)))
+    results = {name: ([], []) for name, _ in programs}
+    # Taken in turns, so a change in the machine's load falls on every program alike.
+    for _ in range(runs):
+        for name, start in programs:
             started, weight = start_and_weigh(start, paint)
-            starts.append(started)
-            weights.append(weight)
-        results[name] = (starts, weights)
+            results[name][0].append(started)
+            results[name][1].append(weight)
+    for name, (starts, weights) in results.items():
         print(f"  {name:15} first paint {' '.join(f'{s:.0f}' for s in starts)} ms; "
               f"PSS {' '.join(f'{w:.0f}' for w in weights)} MiB", flush=True)
     return results

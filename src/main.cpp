@@ -15,6 +15,7 @@
 #include "platform/linux/shell_gtk.h"
 #include "platform/linux/single_instance_socket.h"
 #include "platform/linux/tray_appindicator.h"
+#include "platform/linux/web_context_gtk.h"
 #include "program/automation_commands.h"
 #include "program/commands.h"
 #include "program/lifecycle.h"
@@ -33,6 +34,7 @@ int could_not_start(const voxlet::Sentence& why) {
 
 int main(int argc, char** argv) {
     using namespace voxlet;
+    platform::prepare_web_engine_environment();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto timings = app::Timings::from_environment();
     const auto addresses = app::service_addresses_from_environment();

@@ -108,6 +108,14 @@ bool automation_requested() {
     return app::development_build() && env_flag("VOXLET_AUTOMATION");
 }
 
+void prepare_web_engine_environment() {
+    // The engine's memory-pressure monitor in this process reads the system's memory every few
+    // seconds and messages the web process about it, which keeps a program idle in the tray
+    // waking about once a second. Without it each web process watches its own memory (at the
+    // engine's longer default interval). A value the user set is kept.
+    g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+}
+
 WebContext::WebContext(PageSource source, bool automation)
     : m_source(std::move(source)), m_automation(automation),
       // The command channel is the script message handler, not a network origin.

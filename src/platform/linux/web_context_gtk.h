@@ -29,6 +29,10 @@ PageSource page_source_from_environment();
 // True when VOXLET_AUTOMATION=1 in a development build: WebDriver may drive the main window.
 bool automation_requested();
 
+// Settings the web engine reads from the environment when it starts, for the program and the
+// engine's processes it spawns. Call first thing in main, before any thread runs.
+void prepare_web_engine_environment();
+
 using CommandReply = std::function<void(Result<nlohmann::json>)>;
 using CommandHandler =
     std::function<void(const std::string& name, const nlohmann::json& args, CommandReply reply)>;
