@@ -79,6 +79,11 @@ int main(int argc, char** argv) {
     if (!shell) {
         return could_not_start(shell.error());
     }
+    // The pages start loading now: the engine's web process takes far longer to start than the
+    // rest of the program, and their first calls wait for the command handler below.
+    if (auto windows = (*shell)->create_windows(app::windows); !windows) {
+        return could_not_start(windows.error());
+    }
     auto autostart = platform::XdgAutostart::create();
     if (!autostart) {
         return could_not_start(autostart.error());
@@ -123,9 +128,6 @@ int main(int argc, char** argv) {
         return program::on_close_requested(application, label);
     });
 
-    if (auto windows = (*shell)->create_windows(app::windows); !windows) {
-        return could_not_start(windows.error());
-    }
     if (auto setup = program::run_setup(application, program::parse_launch_arguments(arguments));
         !setup) {
         return could_not_start(setup.error());

@@ -132,9 +132,10 @@ Status GtkShell::create_windows(std::span<const app::WindowConfig> windows) {
                          }),
                          nullptr);
 
+        // The page loads first: the engine's web process starts while the window is made.
+        m_web->load(view, config.page);
         // Realized while hidden, so its monitor can be read and it can be placed before showing.
         gtk_widget_realize(GTK_WIDGET(window));
-        m_web->load(view, config.page);
         if (entry->label == app::main_window) {
             m_web->set_automation_view(view);
         }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace voxlet::platform {
 
@@ -90,6 +91,20 @@ std::shared_ptr<PendingReply> hold_reply(WebKitScriptMessageReply* reply, JSCCon
                      GObjectPtr<JSCContext>(JSC_CONTEXT(g_object_ref(context)))});
     return std::shared_ptr<PendingReply>(owned.release(), [](PendingReply* last) {
         post_to_main_loop([last] { const std::unique_ptr<PendingReply> released(last); });
+    });
+}
+
+// Hands a page's call to the program; the answer goes back on the user-interface thread.
+void dispatch(const CommandHandler& handler, const std::string& name, const nlohmann::json& args,
+              std::shared_ptr<PendingReply> pending) {
+    handler(name, args, [pending = std::move(pending)](Result<nlohmann::json> answer) {
+        post_to_main_loop([pending, answer = std::move(answer)] {
+            // A second answer to the same call has nobody left to go to.
+            if (pending->reply) {
+                finish_reply(pending->reply.get(), pending->context.get(), answer);
+                pending->reply.reset();
+            }
+        });
     });
 }
 
@@ -214,6 +229,7 @@ WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
                          } else if (event == WEBKIT_LOAD_FINISHED &&
                                     changed == view_state->context->m_first_view) {
                              bench::report_first_paint(changed);
+                             view_state->context->load_held_back_pages();
                          }
                      }),
                      state);
@@ -242,8 +258,24 @@ WebKitWebView* WebContext::create_view(const GdkRGBA& background) {
 }
 
 void WebContext::load(WebKitWebView* view, std::string_view page) {
-    const std::string uri = m_source.base_uri + std::string(page);
+    if (view != m_first_view && !m_first_page_loaded) {
+        m_held_back_loads.emplace_back(view, std::string(page));
+        return;
+    }
+    start_load(view, std::string(page));
+}
+
+void WebContext::start_load(WebKitWebView* view, const std::string& page) const {
+    const std::string uri = m_source.base_uri + page;
     webkit_web_view_load_uri(view, uri.c_str());
+}
+
+void WebContext::load_held_back_pages() {
+    // A failed load finishes too: the other windows never wait on the first for good.
+    m_first_page_loaded = true;
+    for (const auto& [view, page] : std::exchange(m_held_back_loads, {})) {
+        start_load(view, page);
+    }
 }
 
 void WebContext::run_script(WebKitWebView* view, const std::string& script) {
@@ -309,11 +341,18 @@ bool WebContext::shows_app_page(WebKitWebView* view) const {
     return false;
 }
 
+void WebContext::set_command_handler(CommandHandler handler) {
+    m_handler = std::move(handler);
+    for (const auto& call : std::exchange(m_held_calls, {})) {
+        call();
+    }
+}
+
 void WebContext::receive(const ViewState& state, JSCValue* message,
                          WebKitScriptMessageReply* reply) {
     // Only the program's own pages run commands. A page of any other origin that reached this
     // window is ignored; the engine answers it with `undefined`.
-    if (state.committed_origin != m_source.origin || !m_handler) {
+    if (state.committed_origin != m_source.origin) {
         return;
     }
     auto call = read_call(message);
@@ -323,15 +362,14 @@ void WebContext::receive(const ViewState& state, JSCValue* message,
         return;
     }
     auto pending = hold_reply(reply, jsc_value_get_context(message));
-    m_handler(call->name, call->args, [pending](Result<nlohmann::json> answer) {
-        post_to_main_loop([pending, answer = std::move(answer)] {
-            // A second answer to the same call has nobody left to go to.
-            if (pending->reply) {
-                finish_reply(pending->reply.get(), pending->context.get(), answer);
-                pending->reply.reset();
-            }
+    // The pages start loading while the program is still starting; their first calls wait.
+    if (!m_handler) {
+        m_held_calls.emplace_back([this, call = std::move(*call), pending = std::move(pending)] {
+            dispatch(m_handler, call.name, call.args, pending);
         });
-    });
+        return;
+    }
+    dispatch(m_handler, call->name, call->args, std::move(pending));
 }
 
 } // namespace voxlet::platform

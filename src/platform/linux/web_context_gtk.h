@@ -49,11 +49,13 @@ public:
     // A web view whose pages can call commands; owned by the caller's widget tree (floating).
     // Views after the first share its web process.
     WebKitWebView* create_view(const GdkRGBA& background);
+    // The first view's page loads at once; the others wait until it has loaded, so that the
+    // window a person looks at first does not share the web process with them while it starts.
     void load(WebKitWebView* view, std::string_view page);
 
     // Receives every command call from a page of the app's origin, on the user-interface thread.
-    // `reply` may be called from any thread.
-    void set_command_handler(CommandHandler handler) { m_handler = std::move(handler); }
+    // `reply` may be called from any thread. Calls that came before the handler go to it now.
+    void set_command_handler(CommandHandler handler);
 
     // The view handed to a WebDriver session.
     void set_automation_view(WebKitWebView* view) { m_automation_view = view; }
@@ -78,14 +80,20 @@ private:
     // the decision to the engine.
     bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) const;
     void receive(const ViewState& state, JSCValue* message, WebKitScriptMessageReply* reply);
+    void start_load(WebKitWebView* view, const std::string& page) const;
+    void load_held_back_pages();
 
     PageSource m_source;
     bool m_automation;
     std::string m_content_security_policy;
     GObjectPtr<WebKitWebContext> m_context;
     CommandHandler m_handler;
+    // Command calls a page made before the program had a handler for them.
+    std::vector<std::function<void()>> m_held_calls;
     WebKitWebView* m_automation_view = nullptr;
     WebKitWebView* m_first_view = nullptr;
+    bool m_first_page_loaded = false;
+    std::vector<std::pair<WebKitWebView*, std::string>> m_held_back_loads;
     std::vector<std::unique_ptr<ViewState>> m_views;
 };
 
