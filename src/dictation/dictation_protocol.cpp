@@ -223,16 +223,27 @@ asio::awaitable<Status> await_ready(DictationStream& stream, std::chrono::millis
     co_return Status{};
 }
 
+std::unique_ptr<UploadWatchdog> watch_uploads(DictationStream& stream,
+                                              const asio::any_io_executor& executor,
+                                              std::chrono::milliseconds limit) {
+    return std::make_unique<UploadWatchdog>(
+        executor, limit, [weak = std::weak_ptr<net::WssStream>(stream.shared())] {
+            if (const auto socket = weak.lock()) {
+                beast::get_lowest_layer(*socket).close();
+            }
+        });
+}
+
 asio::awaitable<Status> send_audio_frame(DictationStream& stream,
                                          std::span<const std::uint8_t> audio,
-                                         std::chrono::milliseconds limit) {
+                                         UploadWatchdog& watchdog) {
     auto& socket = stream.socket();
     socket.binary(true);
-    beast::get_lowest_layer(socket).expires_after(limit);
+    watchdog.write_started();
     auto [error, size] =
         co_await socket.async_write(asio::buffer(audio.data(), audio.size()), as_values);
-    beast::get_lowest_layer(socket).expires_never();
-    if (error == beast::error::timeout) {
+    watchdog.write_finished();
+    if (watchdog.fired()) {
         co_return fail("Audio upload timed out. This recording was not submitted.");
     }
     if (error) {

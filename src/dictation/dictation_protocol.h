@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "dictation/upload_watchdog.h"
 #include "net/websocket_client.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -67,10 +68,16 @@ open_stream(app::App& app, const boost::urls::url& url, const std::string& acces
 boost::asio::awaitable<Status> await_ready(DictationStream& stream,
                                            std::chrono::milliseconds limit);
 
-// Sends one binary frame of at most 16,000 bytes; the send may take at most `limit`.
+// Sends one binary frame of at most 16,000 bytes, within the watchdog's limit.
 boost::asio::awaitable<Status> send_audio_frame(DictationStream& stream,
                                                 std::span<const std::uint8_t> audio,
-                                                std::chrono::milliseconds limit);
+                                                UploadWatchdog& watchdog);
+
+// A watchdog for the audio writes of `stream` that closes its connection when one runs out of
+// time; make it on the executor the writes run on.
+std::unique_ptr<UploadWatchdog> watch_uploads(DictationStream& stream,
+                                              const boost::asio::any_io_executor& executor,
+                                              std::chrono::milliseconds limit);
 
 // Sends the end of audio within `limit`; a failure shows up while waiting for the result.
 boost::asio::awaitable<void> send_finish(DictationStream& stream, std::chrono::milliseconds limit);

@@ -42,11 +42,11 @@ std::int64_t milliseconds_since(Clock::time_point start) {
 }
 
 // Sends audio in frames of at most 16,000 bytes.
-asio::awaitable<Status> send_frames(app::App& app, DictationStream& stream,
+asio::awaitable<Status> send_frames(DictationStream& stream, UploadWatchdog& watchdog,
                                     std::span<const std::uint8_t> audio) {
     while (!audio.empty()) {
         const auto frame = audio.first(std::min(audio.size(), max_frame_bytes));
-        if (auto sent = co_await send_audio_frame(stream, frame, app.timings().frame_send); !sent) {
+        if (auto sent = co_await send_audio_frame(stream, frame, watchdog); !sent) {
             co_return sent;
         }
         audio = audio.subspan(frame.size());
@@ -88,6 +88,8 @@ asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter
     const auto limit =
         std::min(warm.ready.stream_limit, context.allowance_seconds * bytes_per_second);
     std::uint64_t bytes_sent = 0;
+    const auto executor = co_await asio::this_coro::executor;
+    const auto watchdog = watch_uploads(stream, executor, app.timings().frame_send);
 
     std::span<const std::uint8_t> buffered(warm.buffer);
     buffered = buffered.first(std::min<std::size_t>(buffered.size(), limit));
@@ -96,7 +98,7 @@ asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter
             co_return fail(recording_cancelled);
         }
         const auto frame = buffered.first(std::min(buffered.size(), max_frame_bytes));
-        if (auto sent = co_await send_audio_frame(stream, frame, app.timings().frame_send); !sent) {
+        if (auto sent = co_await send_audio_frame(stream, frame, *watchdog); !sent) {
             co_return sent;
         }
         bytes_sent += frame.size();
@@ -130,7 +132,7 @@ asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter
                 continue;
             }
             const std::span<const std::uint8_t> audio(chunk->bytes.data(), take);
-            if (auto sent = co_await send_frames(app, stream, audio); !sent) {
+            if (auto sent = co_await send_frames(stream, *watchdog, audio); !sent) {
                 co_return sent;
             }
             bytes_sent += take;
