@@ -129,6 +129,10 @@ void prepare_web_engine_environment() {
     // waking about once a second. Without it each web process watches its own memory (at the
     // engine's longer default interval). A value the user set is kept.
     g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+    // Every view renders in software (see create_view), but unless told so before the web
+    // context exists, the engine first sets up a GPU display for compositing in this process,
+    // which holds up the start by a tenth of a second or more for nothing.
+    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
 }
 
 WebContext::WebContext(PageSource source, bool automation)
