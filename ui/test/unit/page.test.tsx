@@ -276,6 +276,12 @@ describe("allowance refresh", () => {
   it("refreshes while the window shows, stops while hidden, and catches up on return", async () => {
     await mount("main", { get_state: sampleView() });
     await screen.findByRole("heading", { level: 1 });
+    // The refresh follows the window only once the page has its state; until then a change of
+    // visibility asks nothing.
+    await waitFor(() => {
+      setVisibility("visible");
+      expect(core.called("refresh_quota")).toBeGreaterThan(0);
+    });
     vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
     setVisibility("visible");
     const before = core.called("refresh_quota");
