@@ -146,9 +146,16 @@ export function planKey(quota: Quota | null | undefined): TextKey | null {
   return plan === "free" || plan === "premium" || plan === "api" ? plan : null;
 }
 
-/** The parts of a combination as key caps: "Control+Shift+K" gives Ctrl, ⇧ and K. */
-export function shortcutCaps(combination: string): string[] {
-  const names: Record<string, string> = { Control: "Ctrl", Command: "\u2318", Shift: "\u21e7" };
+/**
+ * The parts of a combination as key caps: "Control+Shift+K" gives Ctrl, ⇧ and K. The Command
+ * modifier is the command-key sign, except on Linux, where that key is Super.
+ */
+export function shortcutCaps(combination: string, platform: string): string[] {
+  const names: Record<string, string> = {
+    Control: "Ctrl",
+    Command: platform === "linux" ? "Super" : "\u2318",
+    Shift: "\u21e7",
+  };
   return combination
     .split("+")
     .filter((part) => part !== "")

@@ -74,6 +74,7 @@ export interface TextTable {
   settings: string;
   shortcut: string;
   capture: string;
+  captureHint: string;
   mode: string;
   holdMode: string;
   toggleMode: string;
@@ -204,6 +205,7 @@ export const en: TextTable = {
   settings: "Make it yours",
   shortcut: "Your shortcut",
   capture: "Press your combination…",
+  captureHint: "Select the field and press your combination. Escape leaves it unchanged.",
   mode: "Recording mode",
   holdMode: "Hold to talk",
   toggleMode: "Press to start / stop",
@@ -342,6 +344,7 @@ export const de: TextTable = {
   settings: "So, wie du arbeitest",
   shortcut: "Dein Hotkey",
   capture: "Tastenkombination drücken…",
+  captureHint: "Wähle das Feld aus und drücke deine Kombination. Escape verlässt es unverändert.",
   mode: "Aufnahmemodus",
   holdMode: "Zum Sprechen halten",
   toggleMode: "Drücken zum Starten / Stoppen",

@@ -1,5 +1,6 @@
 // Picks the interface language and looks texts up in its table.
 
+import { linuxTexts } from "./linuxTexts";
 import { de, en, type PermissionStateName, type TextKey, type TextTable } from "./textTables";
 
 export type { TextKey, TextTable } from "./textTables";
@@ -17,9 +18,18 @@ export function languageCode(uiLanguage: unknown, preferred: string): string {
   return preferred.toLowerCase().startsWith("de") ? "de" : "en";
 }
 
-/** The table of a language code; English for a code without one. */
-export function textTable(code: string): TextTable {
-  return TABLES[code] ?? en;
+const LINUX_TABLES: Record<string, TextTable> = {
+  en: { ...en, ...linuxTexts.en },
+  de: { ...de, ...linuxTexts.de },
+};
+
+/**
+ * The table of a language code, English for a code without one; on Linux the texts about typing,
+ * the clipboard and Wayland are those written for Linux.
+ */
+export function textTable(code: string, platform = ""): TextTable {
+  const tables = platform === "linux" ? LINUX_TABLES : TABLES;
+  return tables[code] ?? tables.en!;
 }
 
 /** Looks up a key that arrives as data (a delivery message, a plan name). */

@@ -361,7 +361,8 @@ export function usePage(kind: PageKind): Page {
     state.edited?.ui_language ?? state.snapshot?.settings?.ui_language,
     navigator.language ?? "",
   );
-  const t = useMemo(() => textTable(language), [language]);
+  const platform = state.snapshot?.platform ?? "";
+  const t = useMemo(() => textTable(language, platform), [language, platform]);
 
   useEffect(() => {
     document.documentElement.lang = language;

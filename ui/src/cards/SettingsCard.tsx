@@ -4,7 +4,7 @@ import { isActive, phaseOf } from "../derive";
 import type { TextKey } from "../texts";
 import type { Page } from "../usePage";
 import type { Settings, StateView } from "../types";
-import { combinationOf } from "./shortcutCapture";
+import { combinationOf, combinationText } from "./shortcutCapture";
 
 const MODES: Array<[string, TextKey]> = [
   ["hold", "holdMode"],
@@ -57,7 +57,7 @@ export function SettingsCard({ page, view }: { page: Page; view: StateView }) {
       field.blur();
       return;
     }
-    const combination = combinationOf(event);
+    const combination = combinationOf(event, view.platform);
     if (combination) {
       change("shortcut", combination);
       field.blur();
@@ -121,7 +121,8 @@ export function SettingsCard({ page, view }: { page: Page; view: StateView }) {
           className={`shortcut-field${page.capturing ? " capturing" : ""}`}
           readOnly
           disabled={disabled}
-          value={page.capturing ? t.capture : edited.shortcut}
+          value={page.capturing ? t.capture : combinationText(edited.shortcut, view.platform)}
+          aria-describedby="setting-shortcut-hint"
           onFocus={() => {
             page.setCapturing(true);
             void page.housekeeping("set_shortcut_capture", { active: true });
@@ -132,6 +133,9 @@ export function SettingsCard({ page, view }: { page: Page; view: StateView }) {
           }}
           onKeyDown={onShortcutKey}
         />
+        <p className="note field-help" id="setting-shortcut-hint">
+          {t.captureHint}
+        </p>
       </div>
       {select("mode", t.mode, MODES.map(([value, key]) => [value, t[key]]))}
       {select("output", t.output, OUTPUTS.map(([value, key]) => [value, t[key]]))}

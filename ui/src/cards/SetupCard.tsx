@@ -183,15 +183,18 @@ export function SetupCard({ page, view }: { page: Page; view: StateView }) {
             <div className="setup-row">
               <h3>{t.shortcut}</h3>
               <p className="note">{t.portalPermissionBody}</p>
-              <div className="actions">
-                <button
-                  type="button"
-                  disabled={locked}
-                  onClick={() => void act("shortcut", () => page.run("request_shortcut_permission"))}
-                >
-                  {t.enableShortcut}
-                </button>
-              </div>
+              {/* On Linux there is no dialog to approve: the desktop's own binding is the way. */}
+              {view.platform !== "linux" && (
+                <div className="actions">
+                  <button
+                    type="button"
+                    disabled={locked}
+                    onClick={() => void act("shortcut", () => page.run("request_shortcut_permission"))}
+                  >
+                    {t.enableShortcut}
+                  </button>
+                </div>
+              )}
             </div>
           )}
 

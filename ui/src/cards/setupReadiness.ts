@@ -7,6 +7,10 @@ export function setupMicrophoneState(view: StateView): string {
 
 /** The typing state; a missing one means what each desktop can do without asking. */
 export function setupTypingState(view: StateView): string {
+  if (view.platform === "linux" && view.wayland) {
+    // Keys typed through XWayland reach only XWayland's own apps, whatever the core reports.
+    return "manual";
+  }
   const state = view.permissions?.insertion;
   if (typeof state === "string") {
     return state;

@@ -1,3 +1,4 @@
+import { combinationText } from "../cards/shortcutCapture";
 import { isActive, isExhausted, phaseOf, phaseTextKey, shortcutCaps } from "../derive";
 import { LevelDisplay } from "../LevelDisplay";
 import type { Page } from "../usePage";
@@ -48,8 +49,8 @@ export function DictationCard({ page, view }: { page: Page; view: StateView }) {
       ) : (
         <div className="record-controls">
           <RecordButton page={page} view={view} />
-          <div className="key-caps" role="img" aria-label={shortcut}>
-            {shortcutCaps(shortcut).map((part, i) => (
+          <div className="key-caps" role="img" aria-label={combinationText(shortcut, view.platform)}>
+            {shortcutCaps(shortcut, view.platform).map((part, i) => (
               <kbd key={i}>{part}</kbd>
             ))}
           </div>

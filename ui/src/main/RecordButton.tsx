@@ -1,4 +1,4 @@
-import type { KeyboardEvent, PointerEvent } from "react";
+import { useRef, type KeyboardEvent, type PointerEvent } from "react";
 
 import { canRecord, isActive, manualCopyWaiting, microphoneBlocked, phaseOf } from "../derive";
 import { MicIcon, StopIcon } from "../Icons";
@@ -7,7 +7,11 @@ import type { StateView } from "../types";
 
 const HOLD_KEYS = new Set([" ", "Enter"]);
 
-/** Hold mode records while the button is held; toggle mode starts and stops with a click. */
+/**
+ * Hold mode records while the button is held; toggle mode starts and stops with a click. A plain
+ * click (assistive technology activates a button with a click and nothing else) toggles in
+ * either mode.
+ */
 export function RecordButton({ page, view }: { page: Page; view: StateView }) {
   const { t } = page;
   // The edited mode, so the button follows a changed mode before it is saved.
@@ -15,9 +19,13 @@ export function RecordButton({ page, view }: { page: Page; view: StateView }) {
   const phase = phaseOf(view.dictation);
   const active = isActive(phase);
   const recording = phase === "recording";
-  const disabled =
+  // Refused rather than disabled: a disabled button drops the focus, and Enter could not stop
+  // what Enter started.
+  const refused =
     (!canRecord(view, page.busy) && !page.holding) ||
     (active && !recording && !page.holding);
+  // A hold in progress: the click its release fires is part of it, not an activation.
+  const pressing = useRef(false);
 
   const label = recording ? (toggle ? t.stop : t.holdHint) : toggle ? t.toggle : t.hold;
 
@@ -29,13 +37,31 @@ export function RecordButton({ page, view }: { page: Page; view: StateView }) {
     !microphoneBlocked(view);
 
   const beginHold = () => {
-    if (page.startHolding() && mayStart()) {
+    pressing.current = true;
+    if (!refused && page.startHolding() && mayStart()) {
       void page.run("start_dictation");
     }
   };
   const endHold = () => {
+    // The release's click is dispatched in the same task; whatever comes later is a click of its own.
+    window.setTimeout(() => (pressing.current = false), 0);
     if (page.endHolding()) {
       void page.run("stop_dictation");
+    }
+  };
+
+  const onClick = () => {
+    if (pressing.current) {
+      pressing.current = false;
+      return;
+    }
+    if (refused) {
+      return;
+    }
+    if (recording) {
+      void page.run("stop_dictation");
+    } else if (toggle || mayStart()) {
+      void page.run("start_dictation");
     }
   };
 
@@ -71,12 +97,11 @@ export function RecordButton({ page, view }: { page: Page; view: StateView }) {
     <button
       type="button"
       className={`record-button${recording ? " recording" : ""}${page.holding ? " holding" : ""}`}
-      disabled={disabled}
+      aria-disabled={refused ? true : undefined}
       aria-label={recording ? t.stop : label}
       data-testid="record-button"
-      {...(toggle
-        ? { onClick: () => void page.run(recording ? "stop_dictation" : "start_dictation") }
-        : holdHandlers)}
+      onClick={onClick}
+      {...(toggle ? {} : holdHandlers)}
     >
       <span className="record-icon">{recording ? <StopIcon size={22} /> : <MicIcon size={22} />}</span>
       <span>{label}</span>

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { microphoneChoices } from "../../src/cards/SettingsCard";
 import { combinationOf, type KeyPress } from "../../src/cards/shortcutCapture";
 import { setupReady } from "../../src/cards/setupReadiness";
+import { linuxTexts } from "../../src/linuxTexts";
 import { de, en } from "../../src/textTables";
 import type { StateView } from "../../src/types";
 import { failWith, installFakeCore, type Answer, type FakeCore } from "./fakeCore";
@@ -60,26 +61,59 @@ describe("shortcut capture", () => {
     shiftKey: false,
     ...held,
   });
+  const ctrlAlt = { ctrlKey: true, altKey: true };
+  // Key and code as a browser reports them on each layout; the letter saved is the one the user's
+  // layout puts on the key, since the X11 grab looks that letter up in the current layout.
+  it.each<[string, string, KeyPress, string | null]>([
+    ["US", "Control+Shift+K", press("KeyK", "K", { ctrlKey: true, shiftKey: true }), "Control+Shift+K"],
+    ["US", "F13 alone", press("F13", "F13"), null],
+    ["US", "Control+F12", press("F12", "F12", { ctrlKey: true }), "Control+F12"],
+    ["US", "Control+Tab", press("Tab", "Tab", { ctrlKey: true }), null],
+    ["US", "Control alone", press("ControlLeft", "Control", { ctrlKey: true }), null],
+    ["US", "Super alone", press("MetaLeft", "Meta", { metaKey: true }), null],
+    ["US", "Control+Alt+Space", press("Space", " ", ctrlAlt), "Control+Alt+Space"],
+    ["US", "Shift turns 1 into !", press("Digit1", "!", { ctrlKey: true, shiftKey: true }), "Control+Shift+1"],
+    ["US", "an arrow", press("ArrowLeft", "ArrowLeft", { shiftKey: true, ctrlKey: true }), "Control+Shift+ArrowLeft"],
+    ["US", "a key the shortcut cannot use", press("Semicolon", ";", { ctrlKey: true }), null],
+    ["US", "a numpad digit", press("Numpad4", "4", { ctrlKey: true }), null],
+    ["US", "an unidentified key keeps its position", press("KeyJ", "Unidentified", { ctrlKey: true }), "Control+J"],
+    ["German", "the key labelled Z", press("KeyY", "z", ctrlAlt), "Control+Alt+Z"],
+    ["German", "the key labelled Y", press("KeyZ", "y", ctrlAlt), "Control+Alt+Y"],
+    ["German", "all modifiers, Shift+7 is /", press("Digit7", "/", { shiftKey: true, altKey: true, ctrlKey: true, metaKey: true }), "Command+Control+Alt+Shift+7"],
+    ["German", "ö has no name the shortcut knows", press("Semicolon", "ö", ctrlAlt), null],
+    ["German", "the dead circumflex", press("Backquote", "Dead", ctrlAlt), null],
+    ["French", "the key labelled A", press("KeyQ", "a", ctrlAlt), "Control+Alt+A"],
+    ["French", "the key labelled Q", press("KeyA", "q", ctrlAlt), "Control+Alt+Q"],
+    ["French", "the key labelled M", press("Semicolon", "m", ctrlAlt), "Control+Alt+M"],
+    ["French", "the key labelled Z", press("KeyW", "z", ctrlAlt), "Control+Alt+Z"],
+    ["French", "the comma on the US M key is no M", press("KeyM", ",", ctrlAlt), null],
+    ["French", "& is the 1 key", press("Digit1", "&", ctrlAlt), "Control+Alt+1"],
+    ["French", "é is the 2 key", press("Digit2", "é", ctrlAlt), "Control+Alt+2"],
+    ["French", "the dead circumflex", press("BracketLeft", "Dead", ctrlAlt), null],
+    ["Russian beside US", "я is the Z key", press("KeyZ", "я", ctrlAlt), "Control+Alt+Z"],
+  ])("%s layout: %s", (_, __, keyPress, combination) => {
+    expect(combinationOf(keyPress, "linux")).toBe(combination);
+  });
+
+  // Where Alt picks a key's third character the character says nothing about the key.
   it.each<[string, KeyPress, string | null]>([
-    ["Control+Shift+K", press("KeyK", "K", { ctrlKey: true, shiftKey: true }), "Control+Shift+K"],
-    ["F13 alone", press("F13", "F13"), null],
-    ["Control+F12", press("F12", "F12", { ctrlKey: true }), "Control+F12"],
-    ["Control+Tab", press("Tab", "Tab", { ctrlKey: true }), null],
-    ["Control alone", press("ControlLeft", "Control", { ctrlKey: true }), null],
-    ["Control+Alt+Space", press("Space", " ", { ctrlKey: true, altKey: true }), "Control+Alt+Space"],
-    ["all modifiers in order", press("Digit7", "/", { shiftKey: true, altKey: true, ctrlKey: true, metaKey: true }), "Command+Control+Alt+Shift+7"],
-    ["Alt with a letter the layout changes", press("KeyQ", "@", { altKey: true }), "Alt+Q"],
-    ["an arrow", press("ArrowLeft", "ArrowLeft", { shiftKey: true, ctrlKey: true }), "Control+Shift+ArrowLeft"],
-    ["a key the shortcut cannot use", press("Semicolon", ";", { ctrlKey: true }), null],
-    ["a numpad digit", press("Numpad4", "4", { ctrlKey: true }), null],
-  ])("%s", (_, keyPress, combination) => {
-    expect(combinationOf(keyPress)).toBe(combination);
+    ["windows", press("KeyQ", "@", ctrlAlt), "Control+Alt+Q"],
+    ["macos", press("KeyE", "Dead", { altKey: true, ctrlKey: true }), "Control+Alt+E"],
+    ["macos", press("KeyA", "å", { altKey: true, ctrlKey: true }), "Control+Alt+A"],
+    ["linux", press("KeyA", "å", { altKey: true, ctrlKey: true }), null],
+  ])("on %s Alt with %j", (platform, keyPress, combination) => {
+    expect(combinationOf(keyPress, platform)).toBe(combination);
   });
 
   it("records in the field with the global shortcut suspended, and Escape keeps the old one", async () => {
     await mount({ get_state: sampleView() });
     const field = (await screen.findByLabelText(en.shortcut)) as HTMLInputElement;
     expect(field.value).toBe("Control+Alt+Space");
+    // The field tells how to leave it, to a screen reader as well.
+    expect(field.getAttribute("aria-describedby")).toBeTruthy();
+    expect(document.getElementById(field.getAttribute("aria-describedby")!)?.textContent).toBe(
+      en.captureHint,
+    );
 
     // Other housekeeping calls (setup events) may land in between, so look at capture calls only.
     const lastCapture = () => core.calls.filter((call) => call.command === "set_shortcut_capture").at(-1);
@@ -93,12 +127,29 @@ describe("shortcut capture", () => {
     expect(field.value).toBe("Control+Alt+Space");
     expect(lastCapture()).toEqual({ command: "set_shortcut_capture", args: { active: false } });
 
+    // The key labelled Z on a German keyboard, where a US keyboard has Y.
     act(() => field.focus());
-    fireEvent.keyDown(field, { key: "K", code: "KeyK", ctrlKey: true, shiftKey: true });
-    expect(field.value).toBe("Control+Shift+K");
+    fireEvent.keyDown(field, { key: "z", code: "KeyY", ctrlKey: true, altKey: true });
+    expect(field.value).toBe("Control+Alt+Z");
     expect(document.activeElement).not.toBe(field);
     // Not saved yet: the key caps still show the registered combination.
     expect(screen.getByText("Space")).toBeTruthy();
+  });
+
+  it("names the Super key Super on Linux and keeps the command sign elsewhere", async () => {
+    const withSuper = (platform: string) => {
+      const view = sampleView({ platform, shortcut: { available: true, description: "Command+Alt+K" } });
+      return { ...view, settings: { ...view.settings, shortcut: "Command+Alt+K" } };
+    };
+    await mount({ get_state: withSuper("linux") });
+    expect(((await screen.findByLabelText(en.shortcut)) as HTMLInputElement).value).toBe("Super+Alt+K");
+    expect([...document.querySelectorAll(".key-caps kbd")].map((cap) => cap.textContent)).toEqual(["Super", "Alt", "K"]);
+    expect(screen.getByRole("img", { name: "Super+Alt+K" })).toBeTruthy();
+    cleanup();
+
+    await mount({ get_state: withSuper("windows") });
+    expect(((await screen.findByLabelText(en.shortcut)) as HTMLInputElement).value).toBe("Command+Alt+K");
+    expect([...document.querySelectorAll(".key-caps kbd")].map((cap) => cap.textContent)).toEqual(["\u2318", "Alt", "K"]);
   });
 });
 
@@ -274,30 +325,52 @@ describe("welcome card and open-settings", () => {
   });
 });
 
-describe("Wayland desktop", () => {
-  it("offers clipboard typing and the shortcut portal while the shortcut is unavailable", async () => {
-    await mount({
-      get_state: sampleView({
-        wayland: true,
-        permissions: { microphone: "unknown" },
-        shortcut: { available: false, description: "Control+Alt+Space" },
-      }),
+describe("texts for the desktop", () => {
+  const coreSentence =
+    "Global shortcuts are not available on Wayland. In your desktop's keyboard settings, bind a shortcut to the command voxlet --toggle.";
+  // What this core sends on a Wayland session: typing "available" and the shortcut unavailable.
+  const waylandView = (ui_language: string) => {
+    const view = sampleView({
+      wayland: true,
+      permissions: { microphone: "unknown", insertion: "available" },
+      shortcut: { available: false, description: coreSentence, wayland: true },
     });
-    expect(await screen.findByText(en.typingWayland)).toBeTruthy();
-    expect(screen.getByTestId("typing-badge").textContent).toBe("Manual paste");
-    expect(screen.getByText(en.portalPermissionBody)).toBeTruthy();
-    expect(screen.getByText(en.wayland)).toBeTruthy();
+    return { ...view, settings: { ...view.settings, ui_language } };
+  };
+
+  it.each([
+    ["en", linuxTexts.en, en],
+    ["de", linuxTexts.de, de],
+  ])("on a Linux Wayland session (%s) say what works there, never beside an Available badge", async (language, linux, table) => {
+    await mount({ get_state: waylandView(language) });
+    expect(await screen.findByText(linux.typingWayland)).toBeTruthy();
+    expect(screen.getByTestId("typing-badge").textContent).toBe(table.permissionStates.manual);
+    expect(screen.queryByText(table.permissionStates.available)).toBeNull();
+    expect(screen.getByText(linux.portalPermissionBody)).toBeTruthy();
+    expect(screen.getByText(linux.clipboardPermissionBody)).toBeTruthy();
+    expect(screen.getByText(linux.wayland)).toBeTruthy();
     expect(screen.getByTestId("shortcut-unavailable").textContent).toBe(
-      `${en.shortcutUnavailable} Control+Alt+Space`,
+      `${table.shortcutUnavailable} ${coreSentence}`,
     );
-    fireEvent.click(screen.getByRole("button", { name: en.enableShortcut }));
-    await waitFor(() => expect(core.called("request_shortcut_permission")).toBe(1));
+    // No dialog exists to approve a shortcut on this desktop, so no button pretends to open one.
+    expect(screen.queryByRole("button", { name: table.enableShortcut })).toBeNull();
+    expect(document.body.textContent).not.toMatch(/Windows|macOS|⌘/);
   });
 
-  it("shows none of it on an X11 desktop", async () => {
-    await mount({ get_state: sampleView({ permissions: { microphone: "unknown" } }) });
-    expect(await screen.findByText(en.typingPermissionOther)).toBeTruthy();
-    expect(screen.queryByText(en.portalPermissionBody)).toBeNull();
+  it("on Linux X11 say what typing does there, with no word of other systems", async () => {
+    await mount({ get_state: sampleView({ permissions: { microphone: "unknown", insertion: "available" } }) });
+    expect(await screen.findByText(linuxTexts.en.typingPermissionOther)).toBeTruthy();
+    expect(screen.getByText(linuxTexts.en.clipboardPermissionBody)).toBeTruthy();
+    expect(screen.getByTestId("typing-badge").textContent).toBe("Available");
+    expect(screen.queryByText(linuxTexts.en.portalPermissionBody)).toBeNull();
+    expect(screen.queryByText(linuxTexts.en.wayland)).toBeNull();
     expect(screen.queryByRole("button", { name: en.permission })).toBeNull();
+    expect(document.body.textContent).not.toMatch(/Windows|macOS/);
+  });
+
+  it("keeps the texts written for Windows there", async () => {
+    await mount({ get_state: sampleView({ platform: "windows", permissions: { microphone: "unknown" } }) });
+    expect(await screen.findByText(en.typingPermissionOther)).toBeTruthy();
+    expect(screen.getByText(en.clipboardPermissionBody)).toBeTruthy();
   });
 });

@@ -128,8 +128,9 @@ describe("display helpers", () => {
   });
 
   it("shows the combination as key caps", () => {
-    expect(shortcutCaps("Control+Alt+Space")).toEqual(["Ctrl", "Alt", "Space"]);
-    expect(shortcutCaps("Command+Shift+K")).toEqual(["\u2318", "\u21e7", "K"]);
+    expect(shortcutCaps("Control+Alt+Space", "linux")).toEqual(["Ctrl", "Alt", "Space"]);
+    expect(shortcutCaps("Command+Shift+K", "windows")).toEqual(["\u2318", "\u21e7", "K"]);
+    expect(shortcutCaps("Command+Shift+K", "linux")).toEqual(["Super", "\u21e7", "K"]);
   });
 
   it("sizes the level bars by the level", () => {

@@ -189,6 +189,68 @@ describe("record button", () => {
     expect(screen.getByTestId("recording-time").textContent).toBe("0s / 90s");
   });
 
+  it("in hold mode toggles on a plain click, as assistive technology sends, but not on a held press's own click", async () => {
+    await mount("main", { get_state: sampleView() });
+    const button = await screen.findByTestId("record-button");
+    // A pointer press: its release fires a click, which is no second activation.
+    fireEvent.pointerDown(button, { button: 0, pointerId: 1 });
+    fireEvent.pointerUp(button, { pointerId: 1 });
+    fireEvent.click(button, { detail: 1 });
+    await waitFor(() => expect(core.called("stop_dictation")).toBe(1));
+    expect(core.called("start_dictation")).toBe(1);
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+
+    fireEvent.click(button, { detail: 0 });
+    await waitFor(() => expect(core.called("start_dictation")).toBe(2));
+    act(() => core.emit("dictation-state", { phase: "recording", max_seconds: 120 }));
+    fireEvent.click(screen.getByRole("button", { name: en.stop }), { detail: 0 });
+    await waitFor(() => expect(core.called("stop_dictation")).toBe(2));
+  });
+
+  it("in toggle mode keeps the focus while busy, refuses meanwhile, and stops what it started", async () => {
+    let answerStart!: (value: unknown) => void;
+    const view = sampleView();
+    await mount("main", {
+      get_state: { ...view, settings: { ...view.settings, mode: "toggle" } },
+      start_dictation: () => new Promise((resolve) => (answerStart = resolve)),
+    });
+    const button = await screen.findByRole("button", { name: en.toggle });
+    act(() => button.focus());
+    fireEvent.click(button);
+    await waitFor(() => expect(button.getAttribute("aria-disabled")).toBe("true"));
+    expect((button as HTMLButtonElement).disabled).toBe(false);
+    expect(document.activeElement).toBe(button);
+    fireEvent.click(button); // refused while the start is in flight
+    await act(async () => answerStart(null));
+    act(() => core.emit("dictation-state", { phase: "connecting" }));
+    expect(button.getAttribute("aria-disabled")).toBe("true");
+    fireEvent.click(button); // and while the dictation is being set up
+    expect(core.called("start_dictation")).toBe(1);
+    expect(core.called("stop_dictation")).toBe(0);
+
+    act(() => core.emit("dictation-state", { phase: "recording", max_seconds: 120 }));
+    expect(button.hasAttribute("aria-disabled")).toBe(false);
+    expect(document.activeElement).toBe(button);
+    fireEvent.click(button);
+    await waitFor(() => expect(core.called("stop_dictation")).toBe(1));
+  });
+
+  it.each(["hold", "toggle"])("in %s mode refuses every gesture while a result is pending", async (mode) => {
+    const view = sampleView({ pending: "d-1" });
+    await mount("main", { get_state: { ...view, settings: { ...view.settings, mode } } });
+    const button = await screen.findByTestId("record-button");
+    expect(button.getAttribute("aria-disabled")).toBe("true");
+    fireEvent.pointerDown(button, { button: 0, pointerId: 1 });
+    fireEvent.pointerUp(button, { pointerId: 1 });
+    fireEvent.keyDown(button, { key: "Enter" });
+    fireEvent.keyUp(button, { key: "Enter" });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    fireEvent.click(button, { detail: 0 });
+    await act(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    expect(core.called("start_dictation")).toBe(0);
+    expect(core.called("stop_dictation")).toBe(0);
+  });
+
   it("is replaced by the limit card when the allowance is used up", async () => {
     await mount("main", {
       get_state: sampleView({

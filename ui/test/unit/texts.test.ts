@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import { linuxTexts } from "../../src/linuxTexts";
 import { de, en } from "../../src/textTables";
 import { formatResetDate, languageCode, lookup, permissionName, textTable } from "../../src/texts";
 
@@ -9,7 +10,7 @@ describe("text tables", () => {
     expect(Object.keys(de.permissionStates).sort()).toEqual(
       Object.keys(en.permissionStates).sort(),
     );
-    expect(Object.keys(en)).toHaveLength(125);
+    expect(Object.keys(en)).toHaveLength(126);
     for (const table of [en, de]) {
       for (const [key, text] of Object.entries(table)) {
         if (key !== "permissionStates") {
@@ -42,6 +43,20 @@ describe("language choice", () => {
   it("falls back to the English table for a code without one", () => {
     expect(textTable("fr")).toBe(en);
     expect(textTable("de")).toBe(de);
+    expect(textTable("fr", "linux").typingWayland).toBe(linuxTexts.en.typingWayland);
+  });
+
+  it("on Linux take the texts written for Linux, in both languages, and only those", () => {
+    expect(Object.keys(linuxTexts.de).sort()).toEqual(Object.keys(linuxTexts.en).sort());
+    for (const [code, base] of [["en", en], ["de", de]] as const) {
+      const table = textTable(code, "linux");
+      for (const [key, text] of Object.entries(table)) {
+        const linux = (linuxTexts[code] as Record<string, string>)[key];
+        expect(text, key).toBe(linux ?? base[key as keyof typeof base]);
+      }
+      expect(Object.values(linuxTexts[code]).join(" ")).not.toMatch(/Windows|macOS|Accessibility|Bedienungshilfen|'|\.\.\./);
+    }
+    expect(textTable("en", "windows")).toBe(en);
   });
 
   it("names unknown permission states as not checked", () => {
