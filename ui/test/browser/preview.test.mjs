@@ -98,6 +98,37 @@ describe("main window in preview mode", () => {
     await context.close();
   });
 
+  it("keeps the focus on the busy record button in toggle mode; a plain click toggles in hold mode", async () => {
+    const { page, context, errors } = await openPage();
+    await connect(page, "Connect & get started", "Continue in your browser…");
+    await page.getByLabel("Recording mode").selectOption("toggle");
+    const record = page.getByTestId("record-button");
+    const recordFocused = () =>
+      page.evaluate(() => document.activeElement?.getAttribute("data-testid") === "record-button");
+    await record.focus();
+    await page.keyboard.press("Enter");
+    await page.getByRole("status").filter({ hasText: "Listening" }).waitFor();
+    await page.keyboard.press("Enter");
+    // Busy while transcribing: it looks and acts disabled, yet keeps the focus.
+    await page.getByRole("status").filter({ hasText: "Turning words into text…" }).waitFor();
+    assert.equal(await record.getAttribute("aria-disabled"), "true");
+    assert.equal(await recordFocused(), true);
+    await page.keyboard.press("Enter"); // refused
+    await page.getByTestId("result-card").waitFor();
+    assert.equal(await recordFocused(), true);
+    assert.equal(await page.getByRole("status").filter({ hasText: "Your words are ready" }).count(), 1);
+
+    // Assistive technology activates the button with a click and nothing before it.
+    await page.getByLabel("Recording mode").selectOption("hold");
+    await page.evaluate(() => window.__voxletPreview.invoke("clear_result"));
+    await record.evaluate((button) => button.click());
+    await page.getByRole("status").filter({ hasText: "Listening" }).waitFor();
+    await record.evaluate((button) => button.click());
+    await page.getByTestId("result-card").waitFor();
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   it("shows German texts for a German browser, uncut", async () => {
     const { page, context, errors } = await openPage({ locale: "de-DE" });
     await page.getByRole("heading", { name: "Deine Stimme. Direkt hier." }).waitFor();
@@ -178,6 +209,13 @@ describe("setup and settings in preview mode", () => {
     assert.equal(await field.inputValue(), "Press your combination…");
     await page.keyboard.press("F12");
     assert.equal(await field.inputValue(), "Press your combination…", "no modifier, nothing");
+    // The key labelled Z on a German keyboard sits where a US keyboard has Y.
+    const cdp = await context.newCDPSession(page);
+    const german = { key: "z", code: "KeyY", windowsVirtualKeyCode: 90, modifiers: 1 | 2 };
+    await cdp.send("Input.dispatchKeyEvent", { type: "rawKeyDown", ...german });
+    await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...german });
+    assert.equal(await field.inputValue(), "Control+Alt+Z");
+    await field.click();
     await page.keyboard.press("Control+Shift+K");
     assert.equal(await field.inputValue(), "Control+Shift+K");
     assert.notEqual(await page.evaluate(() => document.activeElement?.id), "setting-shortcut");
