@@ -1,8 +1,8 @@
 #include "audio_stream.h"
 
+#include "as_values.h"
 #include "routes.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -20,7 +20,6 @@ namespace websocket = beast::websocket;
 using asio::use_awaitable;
 using Socket = websocket::stream<TlsStream>;
 
-constexpr auto as_values = asio::as_tuple(use_awaitable);
 constexpr std::size_t max_frame_bytes = 64 * 1024;
 constexpr std::int64_t bytes_per_second = 32'000;
 // Some slack above the longest dictation before the stream is cut off.

@@ -1,9 +1,9 @@
 #include "http_server.h"
 
+#include "as_values.h"
 #include "audio_stream.h"
 #include "routes.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -22,7 +22,6 @@ namespace {
 using asio::use_awaitable;
 using namespace std::chrono_literals;
 
-constexpr auto as_values = asio::as_tuple(use_awaitable);
 constexpr auto handshake_timeout = 10s;
 constexpr auto idle_timeout = 60s;
 constexpr auto write_timeout = 30s;

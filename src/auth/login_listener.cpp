@@ -1,8 +1,8 @@
 #include "auth/login_listener.h"
 
 #include "auth/login_pages.h"
+#include "base/as_values.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -23,7 +23,6 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr auto as_values = asio::as_tuple(asio::use_awaitable);
 constexpr std::size_t request_buffer_size = 8192;
 // Connections served at once; a newer one pushes the oldest out, which has had the longest time.
 constexpr std::size_t connection_limit = 16;

@@ -3,9 +3,9 @@
 #include "auth/account_state.h"
 #include "auth/sign_in.h"
 #include "auth/stored_credential.h"
+#include "base/as_values.h"
 #include "telemetry/usage_events.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -54,7 +54,7 @@ boost::asio::awaitable<void> restore_sign_in(app::App& app, std::function<void()
     boost::asio::steady_timer pause(co_await boost::asio::this_coro::executor);
     for (;;) {
         pause.expires_after(app.timings().account_refresh);
-        co_await pause.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+        co_await pause.async_wait(as_values);
         // When signed out this fails with "Sign in to connect this computer." and nothing shows.
         (void)co_await refresh_account(app);
     }

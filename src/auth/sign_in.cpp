@@ -9,9 +9,9 @@
 #include "auth/pkce.h"
 #include "auth/stored_credential.h"
 #include "auth/token_response.h"
+#include "base/as_values.h"
 #include "telemetry/usage_events.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -72,7 +72,7 @@ asio::awaitable<Result<std::string>> wait_for_browser(app::App& app, tcp::accept
     asio::steady_timer limit(co_await asio::this_coro::executor, app.timings().sign_in_limit);
     auto outcome = co_await (
         wait_for_callback(acceptor, expected, app.timings().sign_in_read, same_user_peers()) ||
-        limit.async_wait(asio::as_tuple(asio::use_awaitable)));
+        limit.async_wait(as_values));
     if (outcome.index() == 1) {
         co_return fail("Sign-in timed out. Start again from the app.");
     }

@@ -6,8 +6,8 @@
 #include "app/app.h"
 #include "app/app_config.h"
 #include "app/task_failure.h"
+#include "base/as_values.h"
 
-#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -30,8 +30,6 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-constexpr auto as_values = asio::as_tuple(asio::use_awaitable);
 
 // A header value may not carry control characters (a line break would end the header).
 bool usable_header_value(std::string_view value) {

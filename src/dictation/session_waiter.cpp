@@ -6,7 +6,8 @@
 
 #include "dictation/session_waiter.h"
 
-#include <boost/asio/as_tuple.hpp>
+#include "base/as_values.h"
+
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -77,7 +78,7 @@ asio::awaitable<SessionWaiter::Wakeup> SessionWaiter::next() {
         // Capture messages wait in the queue until then; the queue is never waited on, because
         // waking a waiting receiver would make the audio callback's send allocate.
         m_shared->wake.expires_at(m_next_tick);
-        (void)co_await m_shared->wake.async_wait(asio::as_tuple(asio::use_awaitable));
+        (void)co_await m_shared->wake.async_wait(as_values);
     }
 }
 

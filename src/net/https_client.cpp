@@ -1,6 +1,7 @@
 #include "net/https_client.h"
 
-#include <boost/asio/as_tuple.hpp>
+#include "base/as_values.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/http/error.hpp>
@@ -20,8 +21,6 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 
 namespace {
-
-constexpr auto as_values = asio::as_tuple(asio::use_awaitable);
 
 // Idle connections older than this are closed rather than reused; servers drop idle
 // connections after a while, and a fresh handshake costs less than a failed reuse.

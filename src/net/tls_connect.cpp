@@ -1,6 +1,7 @@
 #include "net/tls_connect.h"
 
-#include <boost/asio/as_tuple.hpp>
+#include "base/as_values.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -19,8 +20,6 @@ using asio::ip::tcp;
 using namespace asio::experimental::awaitable_operators;
 
 namespace {
-
-constexpr auto as_values = asio::as_tuple(asio::use_awaitable);
 
 // Runs on the connection's strand, so the resolve and its timer never race.
 asio::awaitable<boost::system::result<std::unique_ptr<TlsStream>>>

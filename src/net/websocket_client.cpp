@@ -1,6 +1,7 @@
 #include "net/websocket_client.h"
 
-#include <boost/asio/as_tuple.hpp>
+#include "base/as_values.h"
+
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/websocket/ssl.hpp>
@@ -33,8 +34,8 @@ open_websocket(asio::any_io_executor executor, asio::ssl::context& tls, WebSocke
             }
         }));
     beast::get_lowest_layer(*stream).expires_at(deadline);
-    auto [error] = co_await stream->async_handshake(request.origin.host_header(), request.target,
-                                                    asio::as_tuple(asio::use_awaitable));
+    auto [error] =
+        co_await stream->async_handshake(request.origin.host_header(), request.target, as_values);
     if (error) {
         co_return error;
     }

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+namespace voxlet::service {
+
+// Awaits an operation's outcome as values (the error code first) instead of an exception.
+inline constexpr auto as_values = boost::asio::as_tuple(boost::asio::use_awaitable);
+
+} // namespace voxlet::service
