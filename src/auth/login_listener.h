@@ -30,7 +30,9 @@ PeerCheck same_user_peers();
 // side, so idle ones cannot hold up the browser's; each has `read_limit` from acceptance to
 // deliver its request in one read of at most 8,191 bytes. A connection that fails
 // `peer_is_trusted` is closed unread; anything else that is not the callback is closed or
-// refused, and the wait goes on. Runs on a strand.
+// refused, and the wait goes on. The wait owns its connections: however it ends, it closes every
+// one still open. A bug that ends a connection's task is named on standard error and thrown on
+// from the wait. Runs on a strand.
 boost::asio::awaitable<Result<std::string>>
 wait_for_callback(boost::asio::ip::tcp::acceptor& acceptor, const CallbackExpectations& expected,
                   std::chrono::milliseconds read_limit, PeerCheck peer_is_trusted);

@@ -3,6 +3,7 @@
 // entry point; in a plain browser (preview mode) a small simulation answers instead, so the page
 // can be worked on without the program.
 
+import type { CommandName } from "./commands";
 import type { EventName } from "./events";
 import { createPreview } from "./preview";
 
@@ -58,7 +59,7 @@ function sentenceOf(reason: unknown): string {
  * (a string) unchanged.
  */
 export async function invoke<T = unknown>(
-  command: string,
+  command: CommandName,
   args: Record<string, unknown> = {},
 ): Promise<T> {
   try {

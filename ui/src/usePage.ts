@@ -6,6 +6,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 
 import { invoke, listen } from "./bridge";
+import type { CommandName } from "./commands";
 import { phaseOf } from "./derive";
 import { EVENTS } from "./events";
 import { languageCode, textTable, type TextKey, type TextTable } from "./texts";
@@ -49,9 +50,9 @@ export interface Page extends PageState {
   language: string;
   t: TextTable;
   /** Runs a command for a button: the answer (true when empty), or undefined after a failure. */
-  run: (command: string, args?: Record<string, unknown>) => Promise<unknown>;
+  run: (command: CommandName, args?: Record<string, unknown>) => Promise<unknown>;
   /** Runs a command whose failure nobody needs to see. */
-  housekeeping: (command: string, args?: Record<string, unknown>) => Promise<unknown>;
+  housekeeping: (command: CommandName, args?: Record<string, unknown>) => Promise<unknown>;
   reload: () => Promise<void>;
   patchSnapshot: (change: Partial<StateView>) => void;
   setEdited: (settings: Settings) => void;
@@ -198,7 +199,7 @@ export function usePage(kind: PageKind): Page {
     };
   }, [kind, reload]);
 
-  const run = useCallback(async (command: string, args: Record<string, unknown> = {}) => {
+  const run = useCallback(async (command: CommandName, args: Record<string, unknown> = {}) => {
     setState((s) => ({ ...s, busy: true, errorLine: "" }));
     try {
       const answer = await invoke(command, args);
@@ -216,7 +217,7 @@ export function usePage(kind: PageKind): Page {
     }
   }, []);
 
-  const housekeeping = useCallback(async (command: string, args: Record<string, unknown> = {}) => {
+  const housekeeping = useCallback(async (command: CommandName, args: Record<string, unknown> = {}) => {
     try {
       return await invoke(command, args);
     } catch {
