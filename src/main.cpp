@@ -99,10 +99,11 @@ int main(int argc, char** argv) {
     // The sign-in listener serves only programs of this user.
     platform::ProcNetConnectionOwners connection_owners;
     // Typing and the global shortcut use connections of their own to the X server, so they can
-    // work off the user-interface thread; the clipboard is served from that thread.
+    // work off the user-interface thread; the clipboard is served from that thread. The shortcut
+    // stands aside while the keyboard types, so typed text never triggers it.
     platform::X11GlobalShortcuts shortcuts;
     platform::GtkTextClipboard clipboard;
-    platform::X11Keyboard keyboard;
+    platform::X11Keyboard keyboard(&shortcuts);
 
     app::Runtime runtime;
     auto made =

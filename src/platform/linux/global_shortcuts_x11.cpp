@@ -1,6 +1,7 @@
 #include "platform/linux/global_shortcuts_x11.h"
 
 #include "platform/linux/x11_keys.h"
+#include "platform/linux/xkb_handles.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -32,13 +33,9 @@ bool wayland_session() {
            (wayland != nullptr && *wayland != '\0');
 }
 
-struct FreeModifierMap {
-    void operator()(XModifierKeymap* map) const { XFreeModifiermap(map); }
-};
-
 x11::ModifierMasks read_modifier_masks(Display* display) {
     x11::ModifierKeys keys;
-    const std::unique_ptr<XModifierKeymap, FreeModifierMap> map(XGetModifierMapping(display));
+    const ModifierMap map(XGetModifierMapping(display));
     if (!map) {
         return {};
     }
@@ -52,6 +49,39 @@ x11::ModifierMasks read_modifier_masks(Display* display) {
         }
     }
     return x11::modifier_masks(keys);
+}
+
+// The key that gives `symbol` in the active layout: first a key that gives it without a
+// modifier, then one that needs a level modifier, then one of another layout of the keyboard.
+// So "Z" is the key labelled Z on a German keyboard, and "M" is found on a French one.
+KeyCode key_for(Display* display, KeySym symbol) {
+    const KeyboardDescription keyboard = current_keyboard(display);
+    XkbStateRec state{};
+    if (!keyboard || XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
+        return 0;
+    }
+    XkbDescPtr description = keyboard.get();
+    enum class Search { PlainInActiveGroup, AnyLevelInActiveGroup, AnyGroup };
+    for (const auto search :
+         {Search::PlainInActiveGroup, Search::AnyLevelInActiveGroup, Search::AnyGroup}) {
+        for (int code = description->min_key_code; code <= description->max_key_code; ++code) {
+            const int groups = XkbKeyNumGroups(description, code);
+            for (int group = 0; group < groups; ++group) {
+                if (search != Search::AnyGroup && group != state.group % groups) {
+                    continue;
+                }
+                const int levels = search == Search::PlainInActiveGroup
+                                       ? 1
+                                       : XkbKeyGroupWidth(description, code, group);
+                for (int level = 0; level < levels; ++level) {
+                    if (XkbKeySymEntry(description, code, level, group) == symbol) {
+                        return static_cast<KeyCode>(code);
+                    }
+                }
+            }
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -124,6 +154,7 @@ Status X11GlobalShortcuts::unregister_all() {
         }
         m_key = 0;
         m_down = false;
+        m_accelerator.reset();
     }
     const std::lock_guard call(m_call_mutex);
     m_handler = nullptr;
@@ -135,15 +166,34 @@ Status X11GlobalShortcuts::register_shortcut(const shortcuts::Accelerator& accel
     if (auto reason = unavailable()) {
         return *reason;
     }
-    const auto symbol = x11::key_symbol(accelerator.key);
     const std::lock_guard lock(m_mutex);
+    m_accelerator = accelerator;
+    if (auto grabbed = grab_locked(); !grabbed) {
+        m_accelerator.reset();
+        return grabbed;
+    }
+    m_down = false;
+    {
+        const std::lock_guard call(m_call_mutex);
+        m_handler = std::move(handler);
+    }
+    wake_reader(); // XSync may have queued events the reader has not seen
+    return {};
+}
+
+Status X11GlobalShortcuts::grab_locked() {
     Display* display = m_display.get();
-    const KeyCode key = symbol ? XKeysymToKeycode(display, *symbol) : 0;
+    if (!m_grabs.empty()) {
+        ungrab_all();
+    }
+    m_key = 0;
+    const auto symbol = x11::key_symbol(m_accelerator->key);
+    const KeyCode key = symbol ? key_for(display, *symbol) : 0;
     if (key == 0) {
         return fail(refused); // the keyboard has no such key
     }
     const auto masks = read_modifier_masks(display);
-    const auto modifiers = x11::combination_mask(accelerator, masks);
+    const auto modifiers = x11::combination_mask(*m_accelerator, masks);
     if (!modifiers) {
         return fail(refused); // the keyboard has no such modifier
     }
@@ -168,13 +218,31 @@ Status X11GlobalShortcuts::register_shortcut(const shortcuts::Accelerator& accel
     m_key = key;
     m_modifiers = *modifiers;
     m_ignored = LockMask | masks.num_lock | masks.scroll_lock;
-    m_down = false;
-    {
-        const std::lock_guard call(m_call_mutex);
-        m_handler = std::move(handler);
-    }
-    wake_reader(); // XSync may have queued events the reader has not seen
     return {};
+}
+
+void X11GlobalShortcuts::pause_grabs() {
+    const std::lock_guard lock(m_mutex);
+    if (!m_display || m_paused) {
+        return;
+    }
+    m_paused = true;
+    if (!m_grabs.empty()) {
+        ungrab_all();
+    }
+}
+
+void X11GlobalShortcuts::resume_grabs() {
+    const std::lock_guard lock(m_mutex);
+    if (!m_display || !m_paused) {
+        return;
+    }
+    m_paused = false;
+    if (m_accelerator) {
+        // Only another program taking the combination in the meantime makes this fail; the
+        // combination then stays unavailable, as when it was refused at registration.
+        (void)grab_locked();
+    }
 }
 
 void X11GlobalShortcuts::read_events() {
@@ -187,6 +255,14 @@ void X11GlobalShortcuts::read_events() {
             while (XPending(display) > 0) {
                 XEvent event{};
                 XNextEvent(display, &event);
+                if (event.type == MappingNotify) {
+                    // Another layout puts the combination's letter on another key.
+                    XRefreshKeyboardMapping(&event.xmapping);
+                    if (event.xmapping.request != MappingPointer && m_accelerator && !m_paused) {
+                        (void)grab_locked();
+                    }
+                    continue;
+                }
                 if (event.type != KeyPress && event.type != KeyRelease) {
                     continue;
                 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -13,9 +14,10 @@ namespace voxlet::platform {
 
 // System-wide key combinations on X11: the combination is grabbed on the root window under every
 // state of the lock modifiers, on a connection of its own, and a thread of its own reads the
-// presses and releases and hands them to the handler. Auto-repeat of a held combination gives no
-// further presses. On a Wayland desktop (or without an X server) nothing can be grabbed for the
-// whole desktop, and the facility says so.
+// presses and releases and hands them to the handler. The key is the one that gives the
+// combination's letter in the layout in use, and the grab moves with it when the layout changes.
+// Auto-repeat of a held combination gives no further presses. On a Wayland desktop (or without
+// an X server) nothing can be grabbed for the whole desktop, and the facility says so.
 class X11GlobalShortcuts final : public GlobalShortcuts {
 public:
     X11GlobalShortcuts();
@@ -28,18 +30,27 @@ public:
     Status register_shortcut(const shortcuts::Accelerator& accelerator,
                              std::function<void(ShortcutState)> handler) override;
 
+    // Lets keys through to the focused window while the program types, so that text never
+    // triggers the program's own combination (a Shift-only one would swallow a capital letter).
+    // The grab is back in force when resume_grabs returns.
+    void pause_grabs();
+    void resume_grabs();
+
 private:
     void read_events();
     void wake_reader() const;
-    void ungrab_all(); // with m_mutex held
+    void ungrab_all();    // with m_mutex held
+    Status grab_locked(); // grabs m_accelerator as the keyboard is now; with m_mutex held
 
     X11Display m_display;
     bool m_wayland = false;
     int m_wake = -1; // an eventfd that wakes the reader for new grabs and for the end
     std::atomic<bool> m_stopping{false};
 
-    std::mutex m_mutex;                                 // the connection and everything below
-    std::vector<std::pair<unsigned, unsigned>> m_grabs; // key code and modifier mask
+    std::mutex m_mutex;                                  // the connection and everything below
+    std::vector<std::pair<unsigned, unsigned>> m_grabs;  // key code and modifier mask
+    std::optional<shortcuts::Accelerator> m_accelerator; // the registered combination
+    bool m_paused = false;
     unsigned m_key = 0;
     unsigned m_modifiers = 0;
     unsigned m_ignored = 0; // the lock modifiers

@@ -1,10 +1,13 @@
 #include "platform/linux/keyboard_x11.h"
 
+#include "platform/linux/global_shortcuts_x11.h"
 #include "platform/linux/x11_keys.h"
+#include "platform/linux/xkb_handles.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -13,24 +16,19 @@
 #undef Status
 
 #include <algorithm>
+#include <array>
 #include <map>
+#include <poll.h>
+#include <set>
+#include <span>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace voxlet::platform {
 
 namespace {
-
-struct FreeKeyboardDescription {
-    void operator()(XkbDescPtr description) const { XkbFreeKeyboard(description, 0, True); }
-};
-using KeyboardDescription = std::unique_ptr<XkbDescRec, FreeKeyboardDescription>;
-
-struct FreeModifierMap {
-    void operator()(XModifierKeymap* map) const { XFreeModifiermap(map); }
-};
-using ModifierMap = std::unique_ptr<XModifierKeymap, FreeModifierMap>;
 
 struct XFreeDeleter {
     void operator()(void* data) const {
@@ -39,6 +37,9 @@ struct XFreeDeleter {
         }
     }
 };
+
+// How many runs of neighbouring spare keys are lent at a time.
+constexpr std::size_t lent_runs = 4;
 
 Sentence typing_failed() {
     return fail("The text could not be typed.");
@@ -65,7 +66,7 @@ std::optional<Keymap> read_keymap(Display* display) {
     if (XkbGetState(display, XkbUseCoreKbd, &state) != Success) {
         return std::nullopt;
     }
-    KeyboardDescription keyboard(XkbGetMap(display, XkbAllClientInfoMask, XkbUseCoreKbd));
+    const KeyboardDescription keyboard = current_keyboard(display);
     ModifierMap modifiers(XGetModifierMapping(display));
     if (!keyboard || !modifiers) {
         return std::nullopt;
@@ -138,13 +139,188 @@ std::optional<Keymap> read_keymap(Display* display) {
             keymap.strokes.try_emplace(character, Stroke{key, choice});
         }
     }
+    // Neighbouring keys are remapped in one request, and each request makes every program on the
+    // desktop read the keymap again, so only the few longest runs of spare keys are lent: more
+    // turns of lending cost less than a program reading its keymap dozens of times a turn.
+    std::vector<std::vector<KeyCode>> runs;
+    for (const KeyCode key : keymap.spare_keys) {
+        if (runs.empty() || runs.back().back() + 1 != key) {
+            runs.emplace_back();
+        }
+        runs.back().push_back(key);
+    }
+    std::ranges::stable_sort(runs, std::ranges::greater{}, &std::vector<KeyCode>::size);
+    runs.resize(std::min<std::size_t>(runs.size(), lent_runs));
+    keymap.spare_keys.clear();
+    for (const auto& run : runs) {
+        keymap.spare_keys.insert(keymap.spare_keys.end(), run.begin(), run.end());
+    }
     return keymap;
 }
 
+// Waits until the user has let go of every key. Keys still down would change what the typed keys
+// mean (Control with a letter is a command, and Control+A followed by text replaces a whole
+// document), and the shortcut's own key, while down, keeps the keyboard grabbed by the program.
+// The server's key state is asked again every few milliseconds, each time a round trip.
+bool wait_for_released_keys(Display* display, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        std::array<char, 32> down{};
+        XQueryKeymap(display, down.data());
+        if (std::ranges::all_of(down, [](char bits) { return bits == 0; })) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+// Gives each key its symbol (NoSymbol gives it back), with one request per run of neighbouring
+// keys: every request makes each program on the desktop read the keymap again.
+void map_keys(Display* display, const std::map<KeyCode, KeySym>& symbols) {
+    auto run = symbols.begin();
+    while (run != symbols.end()) {
+        std::vector<KeySym> levels;
+        auto next = run;
+        KeyCode expected = run->first;
+        while (next != symbols.end() && next->first == expected) {
+            levels.push_back(next->second); // the same symbol with and without Shift
+            levels.push_back(next->second);
+            ++next;
+            ++expected;
+        }
+        XChangeKeyboardMapping(display, run->first, 2, levels.data(),
+                               static_cast<int>(levels.size() / 2));
+        run = next;
+    }
+}
+
+// Whether `window` answers the window manager's ping (_NET_WM_PING), which most toolkits do.
+bool answers_pings(Display* display, Window window) {
+    Atom* raw = nullptr;
+    int count = 0;
+    if (XGetWMProtocols(display, window, &raw, &count) == 0) {
+        (void)take_x11_error(display);
+        return false;
+    }
+    const std::unique_ptr<Atom, XFreeDeleter> protocols(raw);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    return std::ranges::find(protocols.get(), protocols.get() + count, ping) !=
+           protocols.get() + count;
+}
+
+// Pings `window` and waits for its answer. A program handles its events in order, so once it
+// answers it has read the keys sent before, and looked up their characters with the keymap they
+// were sent under.
+bool confirm_read(Display* display, Window window, long token, std::chrono::milliseconds limit) {
+    const Window root = DefaultRootWindow(display);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    // The answer goes to the root window, to the clients watching its children.
+    XSelectInput(display, root, SubstructureNotifyMask);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = window;
+    request.xclient.message_type = protocols;
+    request.xclient.format = 32;
+    request.xclient.data.l[0] = static_cast<long>(ping);
+    request.xclient.data.l[1] = token;
+    request.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &request);
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    bool answered = false;
+    while (!answered) {
+        while (!answered && XPending(display) > 0) {
+            XEvent event{};
+            XNextEvent(display, &event);
+            const auto& message = event.xclient;
+            answered = event.type == ClientMessage && message.message_type == protocols &&
+                       message.format == 32 && message.data.l[0] == static_cast<long>(ping) &&
+                       message.data.l[1] == token && message.data.l[2] == static_cast<long>(window);
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (answered || left.count() <= 0) {
+            break;
+        }
+        pollfd readable{ConnectionNumber(display), POLLIN, 0};
+        (void)poll(&readable, 1, static_cast<int>(left.count()) + 1);
+    }
+    XSelectInput(display, root, NoEventMask);
+    XSync(display, False);
+    return answered;
+}
+
+// Events nobody on this connection waits for (keymap changes reach every client) would pile up.
+void discard_events(Display* display) {
+    while (XPending(display) > 0) {
+        XEvent event{};
+        XNextEvent(display, &event);
+    }
+}
+
+// Empties the connection's event queue when the typing ends, however it ends.
+class EventsDiscarded {
+public:
+    explicit EventsDiscarded(Display* display) : m_display(display) {}
+    ~EventsDiscarded() { discard_events(m_display); }
+    EventsDiscarded(const EventsDiscarded&) = delete;
+    EventsDiscarded& operator=(const EventsDiscarded&) = delete;
+
+private:
+    Display* m_display;
+};
+
+// The spans of the text typed between two lendings of the spare keys: each needs at most as many
+// characters the layout lacks as there are spare keys.
+std::vector<std::span<const char32_t>> batches(const std::vector<char32_t>& characters,
+                                               const Keymap& keymap) {
+    std::vector<std::span<const char32_t>> out;
+    std::unordered_set<char32_t> lacking;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const char32_t c = characters[i];
+        if (keymap.strokes.contains(c) || lacking.contains(c)) {
+            continue;
+        }
+        if (lacking.size() == keymap.spare_keys.size()) {
+            out.emplace_back(characters.data() + begin, i - begin);
+            begin = i;
+            lacking.clear();
+        }
+        lacking.insert(c);
+    }
+    out.emplace_back(characters.data() + begin, characters.size() - begin);
+    return out;
+}
+
+// The program's own combination stands aside while it types.
+class ShortcutsAside {
+public:
+    explicit ShortcutsAside(X11GlobalShortcuts* shortcuts) : m_shortcuts(shortcuts) {
+        if (m_shortcuts != nullptr) {
+            m_shortcuts->pause_grabs();
+        }
+    }
+    ~ShortcutsAside() {
+        if (m_shortcuts != nullptr) {
+            m_shortcuts->resume_grabs();
+        }
+    }
+    ShortcutsAside(const ShortcutsAside&) = delete;
+    ShortcutsAside& operator=(const ShortcutsAside&) = delete;
+
+private:
+    X11GlobalShortcuts* m_shortcuts;
+};
+
 } // namespace
 
-X11Keyboard::X11Keyboard(std::chrono::milliseconds settle)
-    : m_display(open_x11_display()), m_settle(settle) {
+X11Keyboard::X11Keyboard(X11GlobalShortcuts* own_shortcuts, X11TypingTiming timing)
+    : m_display(open_x11_display()), m_own_shortcuts(own_shortcuts), m_timing(timing) {
     if (!m_display) {
         return;
     }
@@ -161,10 +337,33 @@ X11Keyboard::X11Keyboard(std::chrono::milliseconds settle)
     m_xtest = xtest && xkb;
 }
 
-X11Keyboard::~X11Keyboard() = default;
+X11Keyboard::~X11Keyboard() {
+    const std::lock_guard lock(m_mutex);
+    if (m_display) {
+        give_back_lent_keys();
+    }
+}
+
+void X11Keyboard::give_back_lent_keys() {
+    if (m_still_lent.empty()) {
+        return;
+    }
+    std::map<KeyCode, KeySym> none;
+    for (const auto key : m_still_lent) {
+        none.emplace(key, NoSymbol);
+    }
+    map_keys(m_display.get(), none);
+    XSync(m_display.get(), False);
+    (void)take_x11_error(m_display.get());
+    m_still_lent.clear();
+}
 
 std::optional<WindowHandle> X11Keyboard::focused_window() {
     const std::lock_guard lock(m_mutex);
+    return focused_window_locked();
+}
+
+std::optional<WindowHandle> X11Keyboard::focused_window_locked() {
     if (!m_display) {
         return std::nullopt;
     }
@@ -224,6 +423,11 @@ Status X11Keyboard::type_text(const std::string& text) {
     }
     Display* display = m_display.get();
     (void)take_x11_error(display);
+    const EventsDiscarded discarded(display);
+    if (!wait_for_released_keys(display, m_timing.release_wait)) {
+        return fail("The text was not typed because keys were still held down.");
+    }
+    give_back_lent_keys(); // left from a target that did not confirm; it has had its time
     auto keymap = read_keymap(display);
     if (!keymap) {
         return typing_failed();
@@ -233,22 +437,43 @@ Status X11Keyboard::type_text(const std::string& text) {
     if (needs_spare && keymap->spare_keys.empty()) {
         return fail("The keyboard has no free key to type this text with.");
     }
+    const auto target = focused_window_locked();
+    const bool confirms = needs_spare && target && answers_pings(display, *target);
+    const auto spans = batches(*characters, *keymap);
+    if (spans.size() > 1 && !confirms) {
+        // Lending a key again before the window read it would change what it reads.
+        return fail("This window cannot confirm what it received, and the text has more unusual "
+                    "characters than can be typed at once.");
+    }
 
-    std::vector<Stroke> batch;
-    std::map<x11::KeySymbol, KeyCode> lent; // spare keys mapped for this batch
+    const ShortcutsAside aside(m_own_shortcuts);
     const auto press = [&](KeyCode key, bool down) {
         XTestFakeKeyEvent(display, key, down ? True : False, CurrentTime);
     };
-    // Sends the batch; keys lent to characters keep them until the target has had time to read
-    // the events (it looks the key up when it handles the event, not when it was sent), then get
-    // their empty mapping back.
-    const auto send_batch = [&]() -> bool {
-        for (const auto& [symbol, key] : lent) {
-            KeySym symbols[2] = {symbol, symbol};
-            XChangeKeyboardMapping(display, key, 2, symbols, 1);
+    std::set<KeyCode> used;
+    long token = 0;
+    for (const auto span : spans) {
+        std::map<x11::KeySymbol, KeyCode> lent;
+        std::map<KeyCode, KeySym> mapping;
+        for (const char32_t character : span) {
+            if (keymap->strokes.contains(character)) {
+                continue;
+            }
+            const auto symbol = x11::character_symbol(character);
+            if (!lent.contains(symbol)) {
+                const KeyCode key = keymap->spare_keys[lent.size()];
+                lent.emplace(symbol, key);
+                mapping.emplace(key, symbol);
+                used.insert(key);
+            }
         }
+        map_keys(display, mapping);
         XSync(display, False);
-        for (const auto& stroke : batch) {
+        for (const char32_t character : span) {
+            const auto known = keymap->strokes.find(character);
+            const Stroke stroke = known != keymap->strokes.end()
+                                      ? known->second
+                                      : Stroke{lent.at(x11::character_symbol(character)), 0};
             const bool shift = (stroke.modifiers & ShiftMask) != 0;
             const bool level3 = keymap->level3 != 0 && (stroke.modifiers & keymap->level3) != 0;
             if (shift) {
@@ -267,37 +492,25 @@ Status X11Keyboard::type_text(const std::string& text) {
             }
         }
         XSync(display, False);
-        if (!lent.empty()) {
-            std::this_thread::sleep_for(m_settle);
-            for (const auto& [symbol, key] : lent) {
-                KeySym none[2] = {NoSymbol, NoSymbol};
-                XChangeKeyboardMapping(display, key, 2, none, 1);
-            }
-            XSync(display, False);
+        if (take_x11_error(display) != 0) {
+            m_still_lent.insert(used.begin(), used.end());
+            return typing_failed();
         }
-        batch.clear();
-        lent.clear();
-        return take_x11_error(display) == 0;
-    };
-
-    for (const char32_t character : *characters) {
-        if (const auto known = keymap->strokes.find(character); known != keymap->strokes.end()) {
-            batch.push_back(known->second);
+        if (lent.empty()) {
             continue;
         }
-        const auto symbol = x11::character_symbol(character);
-        auto key = lent.find(symbol);
-        if (key == lent.end()) {
-            if (lent.size() == keymap->spare_keys.size() && !send_batch()) {
-                return typing_failed();
+        if (!confirms || !confirm_read(display, *target, ++token, m_timing.confirm_wait)) {
+            // The keys keep their characters, so what was sent still reads right when the window
+            // gets to it; they are given back before the next typing.
+            m_still_lent.insert(used.begin(), used.end());
+            if (span.data() + span.size() != characters->data() + characters->size()) {
+                return fail("The window did not confirm in time that it received the text.");
             }
-            key = lent.emplace(symbol, keymap->spare_keys[lent.size()]).first;
+            return {};
         }
-        batch.push_back(Stroke{key->second, 0});
     }
-    if (!send_batch()) {
-        return typing_failed();
-    }
+    m_still_lent.insert(used.begin(), used.end());
+    give_back_lent_keys();
     return {};
 }
 

@@ -4,6 +4,8 @@ welcome card at the local service (offline recognition with pocketsphinx, sign-i
 once), a person holds the shortcut (XTest) while the virtual microphone plays a sentence spoken by
 espeak-ng, and the transcript the service returned appears in another program's window. A program
 killed while the service holds a result gets it back after a restart through the pending notice.
+A person who lets go of Control and Alt a moment after Space gets a text full of characters the
+layout lacks typed exactly into a busy program.
 
 The test browser follows the sign-in; the program is looked at through WebKitWebDriver, which also
 clicks its buttons. Screenshots of the whole screen and of the main window go to the artifacts.
@@ -34,6 +36,9 @@ SHORTCUT = "ctrl+alt+space"  # the default Control+Alt+Space, held down
 FIRST_UTTERANCE = "the weather is nice today"
 SECOND_UTTERANCE = "send the report today"
 SPEECH_SINK = "voxlet_mic_feed"  # plays into the virtual microphone
+# What the service answers in the typing case: nothing of it is on a US keyboard but the letters.
+TYPOGRAPHIC = ("\u201cIt\u2019s ready\u201d \u2014 she said: \u2018d\u00e9j\u00e0 vu\u2019 "
+               "\u2013 na\u00efve caf\u00e9, se\u00f1or\u2026 \U0001f600 \U0001f389")
 
 
 def write_silence(path, seconds=1):
@@ -99,12 +104,15 @@ class SpeakToText(unittest.TestCase):
     def page(self, name):
         self.driver.save_screenshot(self.artifacts, f"{name}-main")
 
-    def speak_holding_the_shortcut(self, utterance):
+    def speak_holding_the_shortcut(self, utterance, target=None, slow_release=False):
         """Holds the shortcut in the focused target window, plays `utterance` into the microphone
-        once the program records, and releases; answers the service's record of the dictation."""
+        once the program records, and releases; answers the service's record of the dictation.
+        With `slow_release` the person lets go of Space first and of Control and Alt only once
+        the transcript is on its way, as people do."""
+        target = target or self.target
         self.service.control("/control/clear", {})
-        self.target.focus()
-        self.assertEqual(e2e.focused_window(), self.target.window)
+        target.focus()
+        self.assertEqual(e2e.focused_window(), target.window)
         subprocess.run(["xdotool", "keydown", SHORTCUT], check=True)
         try:
             wait_for(lambda: self.phase() == "recording", 20, "the shortcut to start a recording")
@@ -114,6 +122,15 @@ class SpeakToText(unittest.TestCase):
             self.screen(f"{os.path.splitext(utterance)[0]}-recording")
             self.assertEqual(speaking.wait(20), 0, "paplay could not play the sentence")
         finally:
+            if slow_release:
+                subprocess.run(["xdotool", "keyup", "space"], check=True)
+                try:
+                    dictation = wait_for(lambda: self.finished_dictation(), 60,
+                                         "the service's transcript")
+                    time.sleep(0.3)  # the transcript arrives while Control and Alt are down
+                finally:
+                    subprocess.run(["xdotool", "keyup", "ctrl+alt"], check=True)
+                return dictation
             subprocess.run(["xdotool", "keyup", SHORTCUT], check=True)
         return wait_for(lambda: self.finished_dictation(), 60, "the service's transcript")
 
@@ -217,6 +234,27 @@ class SpeakToText(unittest.TestCase):
         self.assertEqual(self.target.text(), before, "a recovered text is not typed anywhere")
         self.page("3-recovered")
         self.screen("3-recovered")
+
+    def test_4_held_keys_and_characters_the_layout_lacks_reach_a_busy_program(self):
+        busy = e2e.TextTarget(OPTIONS.target, self.program.env, keymap_delay_ms=200)
+        self.service.control("/control/switches", {"result_text": TYPOGRAPHIC})
+        try:
+            dictation = self.speak_holding_the_shortcut("first.wav", target=busy,
+                                                        slow_release=True)
+            self.assertEqual((dictation["state"], dictation["text"]), ("complete", TYPOGRAPHIC))
+            final = wait_for(lambda: (lambda d: d if d.get("phase") in ("success", "error")
+                                      else None)(self.state()["dictation"]), 30,
+                             "the program to finish the dictation")
+            self.assertEqual(final["phase"], "success", final)
+            wait_for(lambda: busy.text() == TYPOGRAPHIC, 20,
+                     f"the text in the busy window (it holds {busy.text()!r})")
+            self.assertTrue(final["delivery"]["inserted"], final)
+            wait_for(lambda: self.driver.text("[data-testid=result-text]") == TYPOGRAPHIC, 10,
+                     "the result on the program's page")
+            self.screen("4-typed-into-a-busy-window")
+        finally:
+            self.service.control("/control/switches", {"result_text": None})
+            busy.stop()
 
 
 def main():

@@ -315,13 +315,14 @@ def request_close(window):
 
 class TextTarget:
     """Another program's window to type into (voxlet_text_target: one GTK text view that writes its
-    whole text to a file after every change)."""
+    whole text to a file after every change). With `keymap_delay_ms` it is busy that long after
+    every keymap change, as a loaded program is."""
 
-    def __init__(self, binary, env=None):
+    def __init__(self, binary, env=None, keymap_delay_ms=0):
         self.folder = tempfile.mkdtemp(prefix="voxlet-e2e-target.")
         self.file = os.path.join(self.folder, "text")
-        self.process = subprocess.Popen([binary, self.file], env=env, stdout=subprocess.PIPE,
-                                        text=True)
+        self.process = subprocess.Popen([binary, self.file, str(keymap_delay_ms)], env=env,
+                                        stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         if not line.strip():
             raise AssertionError("the text target did not come up")

@@ -6,6 +6,8 @@
 #include "dictation/snapshot.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/global_shortcuts_x11.h"
+#include "platform/linux/keyboard_x11.h"
+#include "platform/linux/x11_display.h"
 #include "program/commands.h"
 #include "program/make_app.h"
 #include "program/save_settings.h"
@@ -16,6 +18,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #undef Status
 
@@ -25,28 +28,51 @@ namespace {
 
 using nlohmann::json;
 
-// Another X client, as a second program on the desktop would be.
+// Another X client, as a second program on the desktop would be, or a person's keyboard.
 class OtherClient {
 public:
-    OtherClient() : m_display(XOpenDisplay(nullptr)) {}
-    ~OtherClient() { XCloseDisplay(m_display); }
-    OtherClient(const OtherClient&) = delete;
-    OtherClient& operator=(const OtherClient&) = delete;
+    OtherClient() : m_display(platform::open_x11_display()) {}
 
     // Takes Control+Alt+`key` for itself, as another program's shortcut.
     void grab(KeySym key) {
-        XGrabKey(m_display, XKeysymToKeycode(m_display, key), ControlMask | Mod1Mask,
-                 DefaultRootWindow(m_display), True, GrabModeAsync, GrabModeAsync);
-        XSync(m_display, False);
+        XGrabKey(display(), XKeysymToKeycode(display(), key), ControlMask | Mod1Mask,
+                 DefaultRootWindow(display()), True, GrabModeAsync, GrabModeAsync);
+        XSync(display(), False);
     }
     void set_num_lock(bool on) {
-        const unsigned mask = XkbKeysymToModifiers(m_display, XK_Num_Lock);
-        XkbLockModifiers(m_display, XkbUseCoreKbd, mask, on ? mask : 0);
-        XSync(m_display, False);
+        const unsigned mask = XkbKeysymToModifiers(display(), XK_Num_Lock);
+        XkbLockModifiers(display(), XkbUseCoreKbd, mask, on ? mask : 0);
+        XSync(display(), False);
+    }
+    // Whether some program holds Control+Alt on the key `code`: our own grab of it is refused.
+    bool control_alt_taken(unsigned code) {
+        const Window root = DefaultRootWindow(display());
+        (void)platform::take_x11_error(display());
+        XGrabKey(display(), static_cast<int>(code), ControlMask | Mod1Mask, root, True,
+                 GrabModeAsync, GrabModeAsync);
+        XSync(display(), False);
+        if (platform::take_x11_error(display()) != 0) {
+            return true;
+        }
+        XUngrabKey(display(), static_cast<int>(code), ControlMask | Mod1Mask, root);
+        XSync(display(), False);
+        return false;
+    }
+    // Presses Control+Alt and the key at `code` (a place on the keyboard, whatever the layout
+    // says it means), or lets go of them.
+    void control_alt(unsigned code, bool down) {
+        const unsigned control = 37; // the left Control and Alt keys of every PC keyboard
+        const unsigned alt = 64;
+        for (const unsigned key :
+             down ? std::array{control, alt, code} : std::array{code, alt, control}) {
+            XTestFakeKeyEvent(display(), key, down ? True : False, CurrentTime);
+        }
+        XSync(display(), False);
     }
 
 private:
-    Display* m_display;
+    Display* display() const { return m_display.get(); }
+    platform::X11Display m_display;
 };
 
 void keys(const std::string& action) {
@@ -61,8 +87,8 @@ protected:
         service().reset();
         app = program::make_app(platform::Platform{fakes.shell, fakes.tray, fakes.paths,
                                                    fakes.autostart, fakes.opener, shortcuts,
-                                                   fakes.credentials, fakes.clipboard,
-                                                   fakes.keyboard, fakes.audio},
+                                                   fakes.credentials, fakes.clipboard, keyboard,
+                                                   fakes.audio},
                                 runtime.executor(), runtime.blocking_executor(), timings(),
                                 app::ServiceAddresses{service().base_url(), service().base_url(),
                                                       service().ca_file()})
@@ -73,6 +99,8 @@ protected:
         app->register_state(std::make_unique<app::AppState>(app->executor(), initial));
         app->state().session = sign_in_at(service().base_url(), service().ca_file());
         app->set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>());
+        // The main window is hidden, as usual, so a text can be typed into another program.
+        fakes.shell.set_window(app::main_window, platform::FakeShell::Window{.title = "Voxlet"});
         dispatcher =
             std::make_unique<app::CommandDispatcher>(*app, program::application_commands());
         service().control(boost::beast::http::verb::post, "/control/clear");
@@ -97,6 +125,19 @@ protected:
     }
     void set_mode(settings::Mode mode) {
         app->state().settings.with([&](auto& s) { s.mode = mode; });
+    }
+    void set_output(settings::Output output) {
+        app->state().settings.with([&](auto& s) { s.output = output; });
+    }
+    void save_shortcut(const std::string& combination) {
+        auto wanted = app->state().settings.get();
+        wanted.shortcut = combination;
+        const auto saved = program::save_settings(*app, wanted);
+        ASSERT_TRUE(saved) << combination << ": " << saved.error().text();
+    }
+    bool delivered_typed() {
+        const auto last = fakes.shell.events_named(app::events::dictation_state).back().payload;
+        return last["delivery"]["inserted"] == true;
     }
     void call(std::string_view name, const json& args) {
         std::promise<Result<json>> answer;
@@ -129,6 +170,7 @@ protected:
     }();
     platform::FakePlatform fakes{folder};
     platform::X11GlobalShortcuts shortcuts;
+    platform::X11Keyboard keyboard{&shortcuts};
     OtherClient other;
     std::unique_ptr<app::App> app;
     std::unique_ptr<app::CommandDispatcher> dispatcher;
@@ -217,6 +259,116 @@ TEST_F(GlobalShortcut, RecordingANewCombinationSuspendsTheShortcut) {
     keys("keyup space");
     keys("keyup ctrl+alt");
     EXPECT_TRUE(ends_with_success());
+}
+
+// People let go of a combination in any order; the text arrives while Control and Alt are still
+// down and must not turn into Control+Alt+letters.
+TEST_F(GlobalShortcut, TextArrivesWhileTheModifiersAreStillHeldAndIsTypedOnceTheyAreUp) {
+    const std::string transcript = "Ready \xE2\x80\x94 a caf\xC3\xA9 at nine.";
+    service().set_switches({{"result_text", transcript}});
+    set_output(settings::Output::Insert);
+    TextTarget target(VOXLET_TEXT_TARGET);
+    target.focus();
+    std::string expected;
+    for (const auto mode : {settings::Mode::Hold, settings::Mode::Toggle}) {
+        set_mode(mode);
+        ASSERT_TRUE(program::apply_current_shortcut(*app));
+        keys("keydown ctrl+alt+space");
+        ASSERT_TRUE(eventually([this] { return running(); }));
+        if (mode == settings::Mode::Toggle) {
+            keys("keyup space");
+            keys("keyup ctrl+alt");
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+            keys("keydown ctrl+alt+space");
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        }
+        keys("keyup space");
+        std::this_thread::sleep_for(std::chrono::milliseconds(800)); // the person is slower
+        keys("keyup ctrl+alt");
+        EXPECT_TRUE(ends_with_success()) << static_cast<int>(mode);
+        EXPECT_TRUE(delivered_typed()) << static_cast<int>(mode);
+        expected += transcript;
+        EXPECT_EQ(target.text_when(expected), expected) << static_cast<int>(mode);
+        expected = target.text();
+    }
+}
+
+// A capital letter typed by the program is no press of a Shift-only shortcut.
+TEST_F(GlobalShortcut, TypedTextNeverTriggersTheProgramsOwnShortcut) {
+    const std::string transcript = "A plan: Ask Anna At ten. AAA!";
+    service().set_switches({{"result_text", transcript}});
+    set_output(settings::Output::Insert);
+    TextTarget target(VOXLET_TEXT_TARGET);
+    target.focus();
+    save_shortcut("Shift+A");
+    keys("keydown shift+a");
+    ASSERT_TRUE(eventually([this] { return running(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    keys("keyup a");
+    keys("keyup shift");
+    EXPECT_TRUE(ends_with_success());
+    EXPECT_EQ(target.text_when(transcript), transcript) << "no capital was swallowed";
+    EXPECT_EQ(published("connecting"), 1U) << "the typed capitals started nothing";
+
+    // The shortcut is back once the text is in.
+    keys("keydown shift+a");
+    EXPECT_TRUE(eventually([this] { return running(); }));
+    keys("keyup a");
+    keys("keyup shift");
+}
+
+// The shortcut field records what a key means in the person's layout; the grab must answer the
+// key that carries that letter, not the key at the English letter's place.
+struct LayoutRow {
+    std::string layout;
+    std::string combination;
+    unsigned labelled_key; // where the layout has the combination's letter
+    unsigned english_key;  // where the letter sits on an English keyboard
+};
+
+class GlobalShortcutLayouts : public GlobalShortcut {
+protected:
+    ~GlobalShortcutLayouts() override { (void)std::system("setxkbmap -layout us"); }
+
+    // Whether pressing the key that carries the combination's letter starts a dictation, and
+    // the combination is grabbed on that key and on no other.
+    bool only_the_labelled_key_starts(const LayoutRow& row) {
+        // The grab may still be on its way to the key after a layout change: press again until
+        // it answers.
+        const bool started = eventually([&] {
+            other.control_alt(row.labelled_key, true);
+            const bool running_now =
+                eventually([this] { return running(); }, std::chrono::milliseconds(300));
+            other.control_alt(row.labelled_key, false);
+            return running_now;
+        });
+        dictation::stop_active_dictation(*app, dictation::StopKind::Cancel);
+        EXPECT_TRUE(eventually([this] { return !running(); }));
+        return started && other.control_alt_taken(row.labelled_key) &&
+               !other.control_alt_taken(row.english_key);
+    }
+};
+
+TEST_F(GlobalShortcutLayouts, TheSavedLetterIsTheKeyThatCarriesItInTheLayout) {
+    // Keys by their place on a PC keyboard (evdev key codes).
+    const std::vector<LayoutRow> rows{
+        {"de", "Control+Alt+Z", 29, 52}, // German Z sits where English Y does
+        {"fr", "Control+Alt+A", 24, 38}, // French A sits where English Q does
+        {"fr", "Control+Alt+M", 47, 58}, // French M sits right of L
+    };
+    for (const auto& row : rows) {
+        ASSERT_EQ(std::system(("setxkbmap -layout " + row.layout).c_str()), 0);
+        save_shortcut(row.combination);
+        EXPECT_TRUE(only_the_labelled_key_starts(row)) << row.layout << " " << row.combination;
+    }
+
+    // A layout chosen after the combination was saved moves the grab with the letter.
+    ASSERT_EQ(std::system("setxkbmap -layout us"), 0);
+    save_shortcut("Control+Alt+Z");
+    ASSERT_EQ(std::system("setxkbmap -layout de"), 0);
+    EXPECT_TRUE(only_the_labelled_key_starts({"de", "Control+Alt+Z", 29, 52}))
+        << "the grab follows the layout";
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 // A window to type into, for the tests: one text view that writes its whole text to FILE after
-// every change, and prints its X window id on stdout once it is on screen.
+// every change, and prints its X window id on stdout once it is on screen. With KEYMAP_DELAY_MS,
+// it takes that long over every keymap change before it handles its next event, as a busy
+// program does; keys sent meanwhile are looked up only afterwards.
 //
-//   voxlet_text_target FILE
+//   voxlet_text_target FILE [KEYMAP_DELAY_MS]
+#include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -13,6 +16,16 @@
 namespace {
 
 std::string g_path;
+guint g_keymap_delay_ms = 0;
+
+GdkFilterReturn delay_keymap_changes(GdkXEvent* raw, GdkEvent*, gpointer) {
+    // One core notification comes with every change of the keymap (and a few of the keyboard
+    // extension's with it).
+    if (static_cast<const XEvent*>(raw)->type == MappingNotify) {
+        g_usleep(static_cast<gulong>(g_keymap_delay_ms) * 1000);
+    }
+    return GDK_FILTER_CONTINUE;
+}
 
 void write_text(GtkTextBuffer* buffer, gpointer) {
     GtkTextIter start;
@@ -33,11 +46,15 @@ void write_text(GtkTextBuffer* buffer, gpointer) {
 int main(int argc, char** argv) {
     gdk_set_allowed_backends("x11");
     gtk_init(&argc, &argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: voxlet_text_target FILE\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: voxlet_text_target FILE [KEYMAP_DELAY_MS]\n");
         return 2;
     }
     g_path = argv[1];
+    g_keymap_delay_ms = argc == 3 ? static_cast<guint>(std::stoul(argv[2])) : 0;
+    if (g_keymap_delay_ms > 0) {
+        gdk_window_add_filter(nullptr, delay_keymap_changes, nullptr);
+    }
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "Voxlet test target");
     gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);

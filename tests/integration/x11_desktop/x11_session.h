@@ -101,10 +101,12 @@ inline std::string clipboard_as_others_see_it() {
 }
 
 // A real X client to type into: a GTK window with one text view (voxlet_text_target) that
-// reports its whole text through a file.
+// reports its whole text through a file. `keymap_delay` makes it handle every keymap change
+// that late, as a busy program would.
 class TextTarget {
 public:
-    explicit TextTarget(const std::filesystem::path& binary) {
+    explicit TextTarget(const std::filesystem::path& binary,
+                        std::chrono::milliseconds keymap_delay = std::chrono::milliseconds(0)) {
         char pattern[] = "/tmp/voxlet-text-target.XXXXXX";
         m_folder = mkdtemp(pattern);
         m_file = m_folder / "text";
@@ -119,8 +121,9 @@ public:
         posix_spawn_file_actions_addclose(&actions, out[0]);
         const std::string program = binary.string();
         const std::string file = m_file.string();
+        const std::string delay = std::to_string(keymap_delay.count());
         char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(file.c_str()),
-                        nullptr};
+                        const_cast<char*>(delay.c_str()), nullptr};
         if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, environ) != 0) {
             m_pid = -1;
         }
