@@ -8,4 +8,11 @@ function(voxlet_warnings target)
     target_compile_options(${target} PRIVATE
         $<$<NOT:$<CONFIG:Debug>>:-Wno-null-dereference>
         $<$<NOT:$<CONFIG:Debug>>:-Wno-mismatched-new-delete>)
+    # In a unity build every source but the batch's own is an included file, and GCC then warns
+    # about each coroutine frame or member that holds a type from a source's anonymous namespace.
+    # Each source still has its own namespace; only the batch file is new.
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(unity)
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
 endfunction()
