@@ -39,7 +39,9 @@ function revealSettings(): void {
 }
 
 export function MainView() {
-  const { view, edited, startFailed, reload, patchSnapshot, setEdited } = useSnapshot(false);
+  const { view, edited, startFailed, reload, patchSnapshot, setEdited } = useSnapshot({
+    followSavedSettings: false,
+  });
   const { run, busy, errorLine } = useCommandRunner();
   const { level, recordingSeconds } = useRecordingMeter(view?.dictation);
   const { language, t } = usePageTexts(edited, view);

@@ -10,7 +10,7 @@ import type { DictationSnapshot } from "./types";
 
 export function OverlayView() {
   // No settings card here: the overlay's language follows each saved change.
-  const { view, edited } = useSnapshot(true);
+  const { view, edited } = useSnapshot({ followSavedSettings: true });
   const runner = useCommandRunner();
   const meter = useRecordingMeter(view?.dictation);
   const { t } = usePageTexts(edited, view);
@@ -28,7 +28,11 @@ function StatusBar({ t, phase, meter }: { t: TextTable; phase: string; meter: Re
   // An unknown phase looks like idle, as its text does.
   const phaseClass = phaseTextKey(phase) === "idle" ? "idle" : phase;
   const small =
-    phase === "recording" ? `${meter.recordingSeconds}s` : phase === "error" ? t.retry : t.overlayHint;
+    phase === "recording"
+      ? `${meter.recordingSeconds}s`
+      : phase === "error"
+        ? t.retry
+        : t.overlayHint;
   return (
     <button
       type="button"

@@ -64,7 +64,8 @@ export function SettingsCard({
   const [microphones, setMicrophones] = useState<string[]>([]);
   const edited = editedOrNone ?? view.settings;
   const disabled = isActive(phaseOf(view.dictation));
-  const change = (member: keyof Settings, value: unknown) => setEdited({ ...edited, [member]: value });
+  const change = (member: keyof Settings, value: unknown) =>
+    setEdited({ ...edited, [member]: value });
 
   const onShortcutKey = (event: KeyboardEvent<HTMLInputElement>) => {
     // Every key belongs to the combination being recorded, Tab included.

@@ -2,7 +2,15 @@ import { ShieldIcon } from "../Icons";
 import type { RunCommand } from "../page/useCommandRunner";
 import type { TextTable } from "../texts";
 
-export function Footer({ t, connected, run }: { t: TextTable; connected: boolean; run: RunCommand }) {
+export function Footer({
+  t,
+  connected,
+  run,
+}: {
+  t: TextTable;
+  connected: boolean;
+  run: RunCommand;
+}) {
   return (
     <footer className="footer">
       <p className="footer-note">

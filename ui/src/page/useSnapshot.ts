@@ -46,7 +46,7 @@ function patched(state: SnapshotState, change: Partial<StateView>): SnapshotStat
  * `followSavedSettings`: a window without a settings card (the overlay) takes each saved change
  * as its edited settings, so its language follows the one saved in the main window.
  */
-export function useSnapshot(followSavedSettings: boolean): Snapshot {
+export function useSnapshot({ followSavedSettings }: { followSavedSettings: boolean }): Snapshot {
   const [state, setState] = useState<SnapshotState>(INITIAL);
   const mounted = useRef(true);
 
