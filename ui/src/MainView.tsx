@@ -55,6 +55,7 @@ export function MainView() {
   usePermissionRecheck(takePermissions);
   const connected = view?.account?.connected === true;
   useAllowanceRefresh(connected);
+  // The program brings the window forward, then asks for the settings.
   useEffect(() => listen(EVENTS.openSettings, revealSettings), []);
 
   if (!view) {

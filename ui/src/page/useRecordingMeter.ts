@@ -18,7 +18,7 @@ export interface RecordingMeter {
 export function useRecordingMeter(dictation: DictationSnapshot | undefined): RecordingMeter {
   const [level, setLevel] = useState(0);
   const [recordingSeconds, setRecordingSeconds] = useState(0);
-  const recording = dictation !== undefined && phaseOf(dictation) === "recording";
+  const recording = phaseOf(dictation) === "recording";
 
   useEffect(
     () =>
