@@ -1,8 +1,8 @@
 import { MainView } from "./MainView";
 import { OverlayView } from "./OverlayView";
-import { usePage, type PageKind } from "./usePage";
+
+export type PageKind = "main" | "overlay";
 
 export function App({ kind }: { kind: PageKind }) {
-  const page = usePage(kind);
-  return kind === "overlay" ? <OverlayView page={page} /> : <MainView page={page} />;
+  return kind === "overlay" ? <OverlayView /> : <MainView />;
 }

@@ -1,33 +1,45 @@
 import { manualCopyWaiting, phaseOf, phaseTextKey } from "./derive";
 import { CheckIcon, CloseIcon, CopyIcon, GearIcon, MicIcon } from "./Icons";
 import { LevelDisplay } from "./LevelDisplay";
-import type { Page } from "./usePage";
+import { housekeeping, useCommandRunner, type CommandRunner } from "./page/useCommandRunner";
+import { usePageTexts } from "./page/usePageTexts";
+import { useRecordingMeter, type RecordingMeter } from "./page/useRecordingMeter";
+import { useSnapshot } from "./page/useSnapshot";
+import type { TextTable } from "./texts";
 import type { DictationSnapshot } from "./types";
 
-export function OverlayView({ page }: { page: Page }) {
-  const dictation: DictationSnapshot = page.snapshot?.dictation ?? { phase: "idle" };
+export function OverlayView() {
+  // No settings card here: the overlay's language follows each saved change.
+  const { view, edited } = useSnapshot({ followSavedSettings: true });
+  const runner = useCommandRunner();
+  const meter = useRecordingMeter(view?.dictation);
+  const { t } = usePageTexts(edited, view);
+  const dictation: DictationSnapshot = view?.dictation ?? { phase: "idle" };
   return manualCopyWaiting(dictation) ? (
-    <ManualCopy page={page} dictation={dictation} />
+    <ManualCopy t={t} dictation={dictation} runner={runner} />
   ) : (
-    <StatusBar page={page} phase={phaseOf(dictation)} />
+    <StatusBar t={t} phase={phaseOf(dictation)} meter={meter} />
   );
 }
 
-const openSettings = (page: Page) => void page.housekeeping("open_settings");
+const openSettings = () => void housekeeping("open_settings");
 
-function StatusBar({ page, phase }: { page: Page; phase: string }) {
-  const { t } = page;
+function StatusBar({ t, phase, meter }: { t: TextTable; phase: string; meter: RecordingMeter }) {
   // An unknown phase looks like idle, as its text does.
   const phaseClass = phaseTextKey(phase) === "idle" ? "idle" : phase;
   const small =
-    phase === "recording" ? `${page.recordingSeconds}s` : phase === "error" ? t.retry : t.overlayHint;
+    phase === "recording"
+      ? `${meter.recordingSeconds}s`
+      : phase === "error"
+        ? t.retry
+        : t.overlayHint;
   return (
     <button
       type="button"
       className={`overlay-bar ${phaseClass}`}
       aria-label={t.openSettings}
       title={t.openSettings}
-      onClick={() => openSettings(page)}
+      onClick={openSettings}
     >
       <span className="overlay-tile">
         {phase === "success" ? <CheckIcon size={22} /> : <MicIcon size={22} />}
@@ -41,7 +53,7 @@ function StatusBar({ page, phase }: { page: Page; phase: string }) {
         </span>
       </span>
       <LevelDisplay
-        level={page.level}
+        level={meter.level}
         mode={
           phase === "recording"
             ? "active"
@@ -57,8 +69,15 @@ function StatusBar({ page, phase }: { page: Page; phase: string }) {
   );
 }
 
-function ManualCopy({ page, dictation }: { page: Page; dictation: DictationSnapshot }) {
-  const { t } = page;
+function ManualCopy({
+  t,
+  dictation,
+  runner: { run, busy, errorLine },
+}: {
+  t: TextTable;
+  dictation: DictationSnapshot;
+  runner: CommandRunner;
+}) {
   const resultId = dictation.id ?? "";
   return (
     <section className="overlay-result" data-testid="manual-copy">
@@ -72,7 +91,7 @@ function ManualCopy({ page, dictation }: { page: Page; dictation: DictationSnaps
           className="icon-button"
           aria-label={t.openSettings}
           title={t.openSettings}
-          onClick={() => openSettings(page)}
+          onClick={openSettings}
         >
           <GearIcon size={18} />
         </button>
@@ -80,7 +99,7 @@ function ManualCopy({ page, dictation }: { page: Page; dictation: DictationSnaps
       <p className="overlay-result-text" dir="auto" data-testid="manual-text">
         {dictation.text}
       </p>
-      {page.errorLine ? (
+      {errorLine ? (
         <p className="overlay-failed" role="alert">
           {t.manualCopyFailed}
         </p>
@@ -91,18 +110,18 @@ function ManualCopy({ page, dictation }: { page: Page; dictation: DictationSnaps
         <button
           type="button"
           className="primary overlay-copy"
-          disabled={page.busy}
-          onClick={() => void page.run("copy_result", { resultId })}
+          disabled={busy}
+          onClick={() => void run("copy_result", { resultId })}
         >
           <CopyIcon size={16} />
-          {page.busy ? t.copying : t.copy}
+          {busy ? t.copying : t.copy}
         </button>
         <button
           type="button"
           className="overlay-close"
           aria-label={t.dismissResult}
-          disabled={page.busy}
-          onClick={() => void page.run("dismiss_overlay_result", { resultId })}
+          disabled={busy}
+          onClick={() => void run("dismiss_overlay_result", { resultId })}
         >
           <CloseIcon size={16} />
           {t.close}

@@ -1,8 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
-import { App } from "./App";
-import type { PageKind } from "./usePage";
+import { App, type PageKind } from "./App";
 import "./styles.css";
 
 // One page serves both windows; the overlay loads it with the `overlay` query parameter.

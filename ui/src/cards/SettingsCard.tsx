@@ -1,8 +1,8 @@
-import type { KeyboardEvent } from "react";
+import { useState, type KeyboardEvent } from "react";
 
 import { isActive, phaseOf } from "../derive";
-import type { TextKey } from "../texts";
-import type { Page } from "../usePage";
+import { housekeeping, type RunCommand } from "../page/useCommandRunner";
+import type { TextKey, TextTable } from "../texts";
 import type { Settings, StateView } from "../types";
 import { combinationOf, combinationText } from "./shortcutCapture";
 
@@ -41,12 +41,31 @@ export function microphoneChoices(listed: string[], current: string): string[] {
   return [...new Set(names)];
 }
 
-export function SettingsCard({ page, view }: { page: Page; view: StateView }) {
-  const { t } = page;
-  const edited = page.edited ?? view.settings;
+export function SettingsCard({
+  t,
+  view,
+  edited: editedOrNone,
+  setEdited,
+  patchSnapshot,
+  run,
+  busy,
+  showToast,
+}: {
+  t: TextTable;
+  view: StateView;
+  edited: Settings | null;
+  setEdited: (settings: Settings) => void;
+  patchSnapshot: (change: Partial<StateView>) => void;
+  run: RunCommand;
+  busy: boolean;
+  showToast: (key: TextKey) => void;
+}) {
+  const [capturing, setCapturing] = useState(false);
+  const [microphones, setMicrophones] = useState<string[]>([]);
+  const edited = editedOrNone ?? view.settings;
   const disabled = isActive(phaseOf(view.dictation));
   const change = (member: keyof Settings, value: unknown) =>
-    page.setEdited({ ...edited, [member]: value });
+    setEdited({ ...edited, [member]: value });
 
   const onShortcutKey = (event: KeyboardEvent<HTMLInputElement>) => {
     // Every key belongs to the combination being recorded, Tab included.
@@ -65,18 +84,18 @@ export function SettingsCard({ page, view }: { page: Page; view: StateView }) {
   };
 
   const listMicrophones = async () => {
-    const names = await page.housekeeping("list_microphones");
+    const names = await housekeeping("list_microphones");
     if (Array.isArray(names)) {
-      page.setMicrophones(names.filter((name): name is string => typeof name === "string"));
+      setMicrophones(names.filter((name): name is string => typeof name === "string"));
     }
   };
 
   const save = async () => {
-    const saved = await page.run("save_settings", { settings: edited });
+    const saved = await run("save_settings", { settings: edited });
     if (saved && typeof saved === "object") {
-      page.setEdited(saved as Settings);
-      page.patchSnapshot({ settings: saved as Settings });
-      page.showToast("saved");
+      setEdited(saved as Settings);
+      patchSnapshot({ settings: saved as Settings });
+      showToast("saved");
     }
   };
 
@@ -118,18 +137,18 @@ export function SettingsCard({ page, view }: { page: Page; view: StateView }) {
         <label htmlFor="setting-shortcut">{t.shortcut}</label>
         <input
           id="setting-shortcut"
-          className={`shortcut-field${page.capturing ? " capturing" : ""}`}
+          className={`shortcut-field${capturing ? " capturing" : ""}`}
           readOnly
           disabled={disabled}
-          value={page.capturing ? t.capture : combinationText(edited.shortcut, view.platform)}
+          value={capturing ? t.capture : combinationText(edited.shortcut, view.platform)}
           aria-describedby="setting-shortcut-hint"
           onFocus={() => {
-            page.setCapturing(true);
-            void page.housekeeping("set_shortcut_capture", { active: true });
+            setCapturing(true);
+            void housekeeping("set_shortcut_capture", { active: true });
           }}
           onBlur={() => {
-            page.setCapturing(false);
-            void page.housekeeping("set_shortcut_capture", { active: false });
+            setCapturing(false);
+            void housekeeping("set_shortcut_capture", { active: false });
           }}
           onKeyDown={onShortcutKey}
         />
@@ -144,7 +163,7 @@ export function SettingsCard({ page, view }: { page: Page; view: StateView }) {
       {select(
         "microphone",
         t.microphone,
-        [["", t.defaultMic], ...microphoneChoices(page.microphones, microphone).map((name): [string, string] => [name, name])],
+        [["", t.defaultMic], ...microphoneChoices(microphones, microphone).map((name): [string, string] => [name, name])],
         { onFocus: () => void listMicrophones() },
       )}
       <label className="check">
@@ -169,7 +188,7 @@ export function SettingsCard({ page, view }: { page: Page; view: StateView }) {
       <button
         type="button"
         className="primary wide"
-        disabled={page.busy || disabled}
+        disabled={busy || disabled}
         onClick={() => void save()}
       >
         {t.save}

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState } from "react";
 
 import { isActive, phaseOf } from "../derive";
-import type { Page } from "../usePage";
+import { housekeeping, type RunCommand } from "../page/useCommandRunner";
+import type { TextTable } from "../texts";
 import type { PermissionState, Settings, StateView } from "../types";
 import { PermissionBadge } from "./Badge";
 import { setupMicrophoneState, setupReady, setupTypingState } from "./setupReadiness";
@@ -12,8 +13,23 @@ const BLOCKED = new Set(["denied", "restricted", "unavailable"]);
  * Device setup while connected: the microphone test, how text reaches other apps, and the
  * permission check. Marked as needing setup while not ready, so `open-settings` leads here.
  */
-export function SetupCard({ page, view }: { page: Page; view: StateView }) {
-  const { t } = page;
+export function SetupCard({
+  t,
+  view,
+  edited,
+  setEdited,
+  patchSnapshot,
+  run,
+  busy,
+}: {
+  t: TextTable;
+  view: StateView;
+  edited: Settings | null;
+  setEdited: (settings: Settings) => void;
+  patchSnapshot: (change: Partial<StateView>) => void;
+  run: RunCommand;
+  busy: boolean;
+}) {
   const ready = setupReady(view);
   const microphone = setupMicrophoneState(view);
   const typing = setupTypingState(view);
@@ -35,22 +51,22 @@ export function SetupCard({ page, view }: { page: Page; view: StateView }) {
   useEffect(() => {
     if (!sent.current.viewed) {
       sent.current.viewed = true;
-      void page.housekeeping("report_setup_event", { event: "setup_viewed" });
+      void housekeeping("report_setup_event", { event: "setup_viewed" });
     }
-  }, [page]);
+  }, []);
   useEffect(() => {
     if (ready && !sent.current.completed) {
       sent.current.completed = true;
-      void page.housekeeping("report_setup_event", { event: "setup_completed" });
+      void housekeeping("report_setup_event", { event: "setup_completed" });
     }
-  }, [ready, page]);
+  }, [ready]);
 
   const dictating = isActive(phaseOf(view.dictation));
-  const locked = running !== "" || dictating || page.busy;
+  const locked = running !== "" || dictating || busy;
 
   const takePermissions = (answer: unknown) => {
     if (answer && typeof answer === "object") {
-      page.patchSnapshot({ permissions: answer as PermissionState });
+      patchSnapshot({ permissions: answer as PermissionState });
     }
   };
 
@@ -64,7 +80,7 @@ export function SetupCard({ page, view }: { page: Page; view: StateView }) {
       await work();
     } finally {
       if (refreshAfter) {
-        takePermissions(await page.housekeeping("get_permissions"));
+        takePermissions(await housekeeping("get_permissions"));
       }
       setRunning("");
     }
@@ -72,11 +88,11 @@ export function SetupCard({ page, view }: { page: Page; view: StateView }) {
 
   const chooseOutput = (output: "clipboard" | "manual") =>
     act(output, async () => {
-      const saved = await page.run("save_settings", { settings: { ...view.settings, output } });
+      const saved = await run("save_settings", { settings: { ...view.settings, output } });
       if (saved && typeof saved === "object") {
-        page.patchSnapshot({ settings: saved as Settings });
-        if (page.edited) {
-          page.setEdited({ ...page.edited, output });
+        patchSnapshot({ settings: saved as Settings });
+        if (edited) {
+          setEdited({ ...edited, output });
         }
       }
     });
@@ -120,15 +136,15 @@ export function SetupCard({ page, view }: { page: Page; view: StateView }) {
               <button
                 type="button"
                 disabled={locked}
-                onClick={() => void act("microphone", () => page.run("request_microphone_permission"))}
+                onClick={() => void act("microphone", () => run("request_microphone_permission"))}
               >
                 {running === "microphone" ? t.checking : macos ? t.allowMicrophone : t.testMicrophone}
               </button>
               {BLOCKED.has(microphone) && view.platform !== "linux" && (
                 <button
                   type="button"
-                  disabled={running !== "" || dictating || page.busy}
-                  onClick={() => void page.run("open_page", { page: "microphone" })}
+                  disabled={running !== "" || dictating || busy}
+                  onClick={() => void run("open_page", { page: "microphone" })}
                 >
                   {t.permission}
                 </button>
@@ -150,7 +166,7 @@ export function SetupCard({ page, view }: { page: Page; view: StateView }) {
                   <button
                     type="button"
                     disabled={locked}
-                    onClick={() => void act("typing", () => page.run("request_insertion_permission"))}
+                    onClick={() => void act("typing", () => run("request_insertion_permission"))}
                   >
                     {t.enableTyping}
                   </button>
@@ -158,7 +174,7 @@ export function SetupCard({ page, view }: { page: Page; view: StateView }) {
                     type="button"
                     disabled={locked}
                     onClick={() =>
-                      void act("accessibility", () => page.run("open_page", { page: "accessibility" }))
+                      void act("accessibility", () => run("open_page", { page: "accessibility" }))
                     }
                   >
                     {t.accessibility}
@@ -189,7 +205,7 @@ export function SetupCard({ page, view }: { page: Page; view: StateView }) {
                   <button
                     type="button"
                     disabled={locked}
-                    onClick={() => void act("shortcut", () => page.run("request_shortcut_permission"))}
+                    onClick={() => void act("shortcut", () => run("request_shortcut_permission"))}
                   >
                     {t.enableShortcut}
                   </button>
@@ -209,7 +225,7 @@ export function SetupCard({ page, view }: { page: Page; view: StateView }) {
               type="button"
               disabled={locked}
               onClick={() =>
-                void act("check", async () => takePermissions(await page.run("get_permissions")), false)
+                void act("check", async () => takePermissions(await run("get_permissions")), false)
               }
             >
               {t.checkPermissions}

@@ -1,10 +1,20 @@
 import { ArrowIcon, MicIcon, ShieldIcon } from "../Icons";
-import type { Page } from "../usePage";
+import type { RunCommand } from "../page/useCommandRunner";
+import type { TextTable } from "../texts";
 import type { StateView } from "../types";
 
 /** Shown instead of the dictation card until this computer is connected to an account. */
-export function WelcomeCard({ page, view }: { page: Page; view: StateView }) {
-  const { t } = page;
+export function WelcomeCard({
+  t,
+  view,
+  run,
+  busy,
+}: {
+  t: TextTable;
+  view: StateView;
+  run: RunCommand;
+  busy: boolean;
+}) {
   const connecting = view.account?.connecting === true;
   return (
     <section className="card welcome-card" data-testid="welcome-card" aria-labelledby="welcome-heading">
@@ -17,8 +27,8 @@ export function WelcomeCard({ page, view }: { page: Page; view: StateView }) {
         type="button"
         className="primary wide"
         data-testid="connect"
-        disabled={page.busy || connecting}
-        onClick={() => void page.run("start_login")}
+        disabled={busy || connecting}
+        onClick={() => void run("start_login")}
       >
         <span>{connecting ? t.browser : t.start}</span>
         <ArrowIcon size={18} />

@@ -1,12 +1,33 @@
 import { combinationText } from "../cards/shortcutCapture";
 import { isActive, isExhausted, phaseOf, phaseTextKey, shortcutCaps } from "../derive";
 import { LevelDisplay } from "../LevelDisplay";
-import type { Page } from "../usePage";
-import type { StateView } from "../types";
+import type { RunCommand } from "../page/useCommandRunner";
+import type { Hold } from "../page/useHold";
+import type { TextTable } from "../texts";
+import type { Settings, StateView } from "../types";
 import { RecordButton } from "./RecordButton";
 
-export function DictationCard({ page, view }: { page: Page; view: StateView }) {
-  const { t } = page;
+export function DictationCard({
+  t,
+  view,
+  edited,
+  run,
+  busy,
+  hold,
+  level,
+  recordingSeconds,
+}: {
+  t: TextTable;
+  view: StateView;
+  edited: Settings | null;
+  run: RunCommand;
+  busy: boolean;
+  hold: Hold;
+  level: number;
+  recordingSeconds: number;
+}) {
+  // The edited mode, so the card follows a changed mode before it is saved.
+  const toggle = edited?.mode === "toggle";
   const phase = phaseOf(view.dictation);
   const active = isActive(phase);
   const recording = phase === "recording";
@@ -15,7 +36,7 @@ export function DictationCard({ page, view }: { page: Page; view: StateView }) {
     typeof view.dictation.max_seconds === "number" ? view.dictation.max_seconds : 120;
   const shortcut = view.shortcut?.available
     ? view.shortcut.description
-    : (page.edited?.shortcut ?? "");
+    : (edited?.shortcut ?? "");
   return (
     <section className="card dictation-card" aria-label="Dictation">
       <div className="status-row">
@@ -25,12 +46,12 @@ export function DictationCard({ page, view }: { page: Page; view: StateView }) {
         </span>
         {recording && (
           <span className="recording-time" data-testid="recording-time">
-            {page.recordingSeconds}s / {maxSeconds}s
+            {recordingSeconds}s / {maxSeconds}s
           </span>
         )}
       </div>
       <LevelDisplay
-        level={page.level}
+        level={level}
         mode={recording ? "active" : phase === "transcribing" ? "thinking" : "flat"}
       />
       {isExhausted(quota) && !active ? (
@@ -41,20 +62,20 @@ export function DictationCard({ page, view }: { page: Page; view: StateView }) {
           <button
             type="button"
             className="primary"
-            onClick={() => void page.run("open_page", { page: "plans" })}
+            onClick={() => void run("open_page", { page: "plans" })}
           >
             {t.plans}
           </button>
         </div>
       ) : (
         <div className="record-controls">
-          <RecordButton page={page} view={view} />
+          <RecordButton t={t} view={view} toggle={toggle} run={run} busy={busy} hold={hold} />
           <div className="key-caps" role="img" aria-label={combinationText(shortcut, view.platform)}>
             {shortcutCaps(shortcut, view.platform).map((part, i) => (
               <kbd key={i}>{part}</kbd>
             ))}
           </div>
-          <p className="mode-hint">{page.edited?.mode === "toggle" ? t.toggleHint : t.holdHint}</p>
+          <p className="mode-hint">{toggle ? t.toggleHint : t.holdHint}</p>
           <p className="hint">{t.hint}</p>
           <p className="hint">{t.limit}</p>
         </div>
@@ -63,7 +84,7 @@ export function DictationCard({ page, view }: { page: Page; view: StateView }) {
         <button
           type="button"
           className="text-button cancel-button"
-          onClick={() => void page.run("cancel_dictation")}
+          onClick={() => void run("cancel_dictation")}
         >
           {t.cancel}
         </button>

@@ -1,10 +1,20 @@
 import { errorText } from "../derive";
-import type { Page } from "../usePage";
+import type { RunCommand } from "../page/useCommandRunner";
+import type { TextTable } from "../texts";
 import type { StateView } from "../types";
 
-export function ErrorNotice({ page, view }: { page: Page; view: StateView }) {
-  const { t } = page;
-  const text = errorText(view, page.errorLine);
+export function ErrorNotice({
+  t,
+  view,
+  run,
+  errorLine,
+}: {
+  t: TextTable;
+  view: StateView;
+  run: RunCommand;
+  errorLine: string;
+}) {
+  const text = errorText(view, errorLine);
   if (!text) {
     return null;
   }
@@ -18,20 +28,20 @@ export function ErrorNotice({ page, view }: { page: Page; view: StateView }) {
       {(aboutMicrophone || aboutTyping || connected) && (
         <div className="actions">
           {aboutMicrophone && (
-            <button type="button" onClick={() => void page.run("open_page", { page: "microphone" })}>
+            <button type="button" onClick={() => void run("open_page", { page: "microphone" })}>
               {t.permission}
             </button>
           )}
           {aboutTyping && (
             <button
               type="button"
-              onClick={() => void page.run("open_page", { page: "accessibility" })}
+              onClick={() => void run("open_page", { page: "accessibility" })}
             >
               {t.accessibility}
             </button>
           )}
           {connected && (
-            <button type="button" onClick={() => void page.run("refresh_quota")}>
+            <button type="button" onClick={() => void run("refresh_quota")}>
               {t.refresh}
             </button>
           )}

@@ -1,8 +1,16 @@
 import { ShieldIcon } from "../Icons";
-import type { Page } from "../usePage";
+import type { RunCommand } from "../page/useCommandRunner";
+import type { TextTable } from "../texts";
 
-export function Footer({ page, connected }: { page: Page; connected: boolean }) {
-  const { t } = page;
+export function Footer({
+  t,
+  connected,
+  run,
+}: {
+  t: TextTable;
+  connected: boolean;
+  run: RunCommand;
+}) {
   return (
     <footer className="footer">
       <p className="footer-note">
@@ -16,7 +24,7 @@ export function Footer({ page, connected }: { page: Page; connected: boolean }) 
           <button
             type="button"
             className="link"
-            onClick={() => void page.run("open_page", { page: "connections" })}
+            onClick={() => void run("open_page", { page: "connections" })}
           >
             {t.manage}
           </button>
@@ -24,11 +32,11 @@ export function Footer({ page, connected }: { page: Page; connected: boolean }) 
         <button
           type="button"
           className="link"
-          onClick={() => void page.run("open_page", { page: "privacy" })}
+          onClick={() => void run("open_page", { page: "privacy" })}
         >
           {t.privacy}
         </button>
-        <button type="button" className="link" onClick={() => void page.run("quit_app")}>
+        <button type="button" className="link" onClick={() => void run("quit_app")}>
           {t.quit}
         </button>
       </nav>

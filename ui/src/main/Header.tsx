@@ -1,9 +1,19 @@
 import { isActive, phaseOf, planKey } from "../derive";
-import type { Page } from "../usePage";
+import type { RunCommand } from "../page/useCommandRunner";
+import type { TextTable } from "../texts";
 import type { StateView } from "../types";
 
-export function Header({ page, view }: { page: Page; view: StateView }) {
-  const { t } = page;
+export function Header({
+  t,
+  view,
+  run,
+  busy,
+}: {
+  t: TextTable;
+  view: StateView;
+  run: RunCommand;
+  busy: boolean;
+}) {
   const version = typeof view.version === "string" && view.version ? view.version : "0.1.2";
   const tag = view.release_channel === "stable" ? "DESKTOP" : t.tag;
   const connected = view.account?.connected === true;
@@ -25,8 +35,8 @@ export function Header({ page, view }: { page: Page; view: StateView }) {
           <button
             type="button"
             className="text-button"
-            disabled={page.busy || isActive(phaseOf(view.dictation))}
-            onClick={() => void page.run("sign_out")}
+            disabled={busy || isActive(phaseOf(view.dictation))}
+            onClick={() => void run("sign_out")}
           >
             {t.signout}
           </button>

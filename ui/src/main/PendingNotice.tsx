@@ -1,7 +1,17 @@
-import type { Page } from "../usePage";
+import type { RunCommand } from "../page/useCommandRunner";
+import type { TextTable } from "../texts";
 
-export function PendingNotice({ page }: { page: Page }) {
-  const { t } = page;
+export function PendingNotice({
+  t,
+  run,
+  busy,
+  reload,
+}: {
+  t: TextTable;
+  run: RunCommand;
+  busy: boolean;
+  reload: () => Promise<void>;
+}) {
   return (
     <section className="notice pending-notice" data-testid="pending-notice">
       <p>{t.pending}</p>
@@ -9,18 +19,18 @@ export function PendingNotice({ page }: { page: Page }) {
         <button
           type="button"
           className="primary"
-          disabled={page.busy}
-          onClick={() => void page.run("recover_result")}
+          disabled={busy}
+          onClick={() => void run("recover_result")}
         >
           {t.recover}
         </button>
         <button
           type="button"
-          disabled={page.busy}
+          disabled={busy}
           onClick={() => {
-            void page.run("discard_result").then((answer) => {
+            void run("discard_result").then((answer) => {
               if (answer !== undefined) {
-                void page.reload();
+                void reload();
               }
             });
           }}

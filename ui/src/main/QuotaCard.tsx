@@ -1,10 +1,21 @@
 import { allowancePercent, formatRemaining, isActive, phaseOf, remainingSeconds } from "../derive";
-import { formatResetDate } from "../texts";
-import type { Page } from "../usePage";
+import { formatResetDate, type TextTable } from "../texts";
+import type { RunCommand } from "../page/useCommandRunner";
 import type { Quota, StateView } from "../types";
 
-export function QuotaCard({ page, view, quota }: { page: Page; view: StateView; quota: Quota }) {
-  const { t } = page;
+export function QuotaCard({
+  t,
+  view,
+  quota,
+  language,
+  run,
+}: {
+  t: TextTable;
+  view: StateView;
+  quota: Quota;
+  language: string;
+  run: RunCommand;
+}) {
   const percent = allowancePercent(quota);
   return (
     <section className="card quota-card" aria-label={t.quota} data-testid="quota-card">
@@ -26,12 +37,12 @@ export function QuotaCard({ page, view, quota }: { page: Page; view: StateView; 
       </div>
       <p className="note">{t.shared}</p>
       <p className="note">
-        {t.reset} {formatResetDate(quota.reset_at, page.language)}
+        {t.reset} {formatResetDate(quota.reset_at, language)}
       </p>
       {quota.dictation_available === false && !isActive(phaseOf(view.dictation)) && (
         <div className="service-note">
           <p>{t.service}</p>
-          <button type="button" className="text-button" onClick={() => void page.run("refresh_quota")}>
+          <button type="button" className="text-button" onClick={() => void run("refresh_quota")}>
             {t.refresh}
           </button>
         </div>

@@ -2,7 +2,9 @@ import { useRef, type KeyboardEvent, type PointerEvent } from "react";
 
 import { canRecord, isActive, manualCopyWaiting, microphoneBlocked, phaseOf } from "../derive";
 import { MicIcon, StopIcon } from "../Icons";
-import type { Page } from "../usePage";
+import type { RunCommand } from "../page/useCommandRunner";
+import type { Hold } from "../page/useHold";
+import type { TextTable } from "../texts";
 import type { StateView } from "../types";
 
 const HOLD_KEYS = new Set([" ", "Enter"]);
@@ -12,25 +14,36 @@ const HOLD_KEYS = new Set([" ", "Enter"]);
  * click (assistive technology activates a button with a click and nothing else) toggles in
  * either mode.
  */
-export function RecordButton({ page, view }: { page: Page; view: StateView }) {
-  const { t } = page;
-  // The edited mode, so the button follows a changed mode before it is saved.
-  const toggle = page.edited?.mode === "toggle";
+export function RecordButton({
+  t,
+  view,
+  toggle,
+  run,
+  busy,
+  hold: { holding, startHolding, endHolding },
+}: {
+  t: TextTable;
+  view: StateView;
+  toggle: boolean;
+  run: RunCommand;
+  busy: boolean;
+  hold: Hold;
+}) {
   const phase = phaseOf(view.dictation);
   const active = isActive(phase);
   const recording = phase === "recording";
   // Refused rather than disabled: a disabled button drops the focus, and Enter could not stop
   // what Enter started.
   const refused =
-    (!canRecord(view, page.busy) && !page.holding) ||
-    (active && !recording && !page.holding);
+    (!canRecord(view, busy) && !holding) ||
+    (active && !recording && !holding);
   // A hold in progress: the click its release fires is part of it, not an activation.
   const pressing = useRef(false);
 
   const label = recording ? (toggle ? t.stop : t.holdHint) : toggle ? t.toggle : t.hold;
 
   const mayStart = () =>
-    !page.busy &&
+    !busy &&
     !active &&
     !manualCopyWaiting(view.dictation) &&
     view.account?.connected === true &&
@@ -38,15 +51,15 @@ export function RecordButton({ page, view }: { page: Page; view: StateView }) {
 
   const beginHold = () => {
     pressing.current = true;
-    if (!refused && page.startHolding() && mayStart()) {
-      void page.run("start_dictation");
+    if (!refused && startHolding() && mayStart()) {
+      void run("start_dictation");
     }
   };
   const endHold = () => {
     // The release's click is dispatched in the same task; whatever comes later is a click of its own.
     window.setTimeout(() => (pressing.current = false), 0);
-    if (page.endHolding()) {
-      void page.run("stop_dictation");
+    if (endHolding()) {
+      void run("stop_dictation");
     }
   };
 
@@ -59,9 +72,9 @@ export function RecordButton({ page, view }: { page: Page; view: StateView }) {
       return;
     }
     if (recording) {
-      void page.run("stop_dictation");
+      void run("stop_dictation");
     } else if (toggle || mayStart()) {
-      void page.run("start_dictation");
+      void run("start_dictation");
     }
   };
 
@@ -96,7 +109,7 @@ export function RecordButton({ page, view }: { page: Page; view: StateView }) {
   return (
     <button
       type="button"
-      className={`record-button${recording ? " recording" : ""}${page.holding ? " holding" : ""}`}
+      className={`record-button${recording ? " recording" : ""}${holding ? " holding" : ""}`}
       aria-disabled={refused ? true : undefined}
       aria-label={recording ? t.stop : label}
       data-testid="record-button"

@@ -1,23 +1,37 @@
 import { deliveryLine, isActive, phaseOf } from "../derive";
 import { CheckIcon, CopyIcon, ShieldIcon } from "../Icons";
-import type { Page } from "../usePage";
+import type { RunCommand } from "../page/useCommandRunner";
+import type { TextKey, TextTable } from "../texts";
 import type { DictationSnapshot, StateView } from "../types";
 
 export function ResultCard({
-  page,
+  t,
   view,
   last,
+  run,
+  busy,
+  patchSnapshot,
+  showToast,
 }: {
-  page: Page;
+  t: TextTable;
   view: StateView;
   last: DictationSnapshot;
+  run: RunCommand;
+  busy: boolean;
+  patchSnapshot: (change: Partial<StateView>) => void;
+  showToast: (key: TextKey) => void;
 }) {
-  const { t } = page;
   const billed = typeof last.billed_seconds === "number" ? last.billed_seconds : 0;
   const line = deliveryLine(last);
   const copy = async () => {
-    if ((await page.run("copy_result")) !== undefined) {
-      page.showToast("copied");
+    if ((await run("copy_result")) !== undefined) {
+      showToast("copied");
+    }
+  };
+  // The card goes as soon as the core has let the result go, before any event says so.
+  const clear = async () => {
+    if ((await run("clear_result")) !== undefined) {
+      patchSnapshot({ last: null });
     }
   };
   return (
@@ -34,15 +48,15 @@ export function ResultCard({
         <span>{t[line.key]}</span>
       </p>
       <div className="actions">
-        <button type="button" className="primary" disabled={page.busy} onClick={() => void copy()}>
+        <button type="button" className="primary" disabled={busy} onClick={() => void copy()}>
           <CopyIcon size={16} />
           {t.copy}
         </button>
         <button
           type="button"
           className="text-button"
-          disabled={page.busy || isActive(phaseOf(view.dictation))}
-          onClick={() => void page.run("clear_result")}
+          disabled={busy || isActive(phaseOf(view.dictation))}
+          onClick={() => void clear()}
         >
           {t.clear}
         </button>

@@ -278,6 +278,23 @@ describe("overlay", () => {
     expect(screen.getByTestId("overlay-small").textContent).toBe("65s");
   });
 
+  it("counts the next recording from zero and from silence", async () => {
+    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval", "Date"] });
+    await mount("overlay", { get_state: sampleView() });
+    await act(async () => {});
+    const heights = () =>
+      [...screen.getByTestId("level").children].map((bar) => (bar as HTMLElement).style.height);
+    act(() => core.emit("dictation-state", { phase: "recording", max_seconds: 120 }));
+    act(() => core.emit("audio-level", 0.8));
+    act(() => vi.advanceTimersByTime(12_000));
+    expect(screen.getByTestId("overlay-small").textContent).toBe("12s");
+
+    act(() => core.emit("dictation-state", { phase: "uploading" }));
+    act(() => core.emit("dictation-state", { phase: "recording", max_seconds: 120 }));
+    expect(screen.getByTestId("overlay-small").textContent).toBe("0s");
+    expect(new Set(heights())).toEqual(new Set(["5px"]));
+  });
+
   it("holds a manual result; a refused copy keeps the text and says so", async () => {
     await mount("overlay", {
       get_state: sampleView({ dictation: result }),
@@ -358,5 +375,31 @@ describe("allowance refresh", () => {
     expect(core.called("refresh_quota")).toBe(before + 2);
     act(() => vi.advanceTimersByTime(30_000));
     expect(core.called("refresh_quota")).toBe(before + 3);
+  });
+});
+
+describe("permission recheck", () => {
+  it("asks again when the main window gains focus or shows, and takes the answer in", async () => {
+    await mount("main", {
+      get_state: sampleView({ permissions: { microphone: "unknown" } }),
+      get_permissions: { microphone: "granted", insertion: "available" },
+    });
+    const badge = await screen.findByTestId("microphone-badge");
+    expect(badge.dataset.state).toBe("unknown");
+    act(() => {
+      window.dispatchEvent(new Event("focus"));
+    });
+    await waitFor(() => expect(screen.getByTestId("microphone-badge").dataset.state).toBe("granted"));
+    act(() => document.dispatchEvent(new Event("visibilitychange")));
+    expect(core.called("get_permissions")).toBe(2);
+  });
+
+  it("leaves the overlay's focus alone", async () => {
+    await mount("overlay", { get_state: sampleView() });
+    await waitFor(() => expect(core.called("get_state")).toBe(1));
+    act(() => {
+      window.dispatchEvent(new Event("focus"));
+    });
+    expect(core.called("get_permissions")).toBe(0);
   });
 });
