@@ -70,7 +70,10 @@ void stop_active_dictation(app::App& app, StopKind kind) {
             return;
         }
         active->stop->store(true);
-        if (kind == StopKind::Cancel) {
+        if (kind == StopKind::CancelForExit) {
+            active->program_ending.store(true);
+        }
+        if (kind != StopKind::Stop) {
             active->cancelled.store(true);
         }
     });

@@ -236,6 +236,32 @@ class QuitsCleanly(unittest.TestCase):
         finally:
             app.remove()
 
+    def test_quit_while_the_stream_is_set_up_leaves_nothing_pending(self):
+        # The person quits while the service has created the dictation and the stream is still
+        # opening; the program tells the service before it goes, so the next start is clean.
+        app = self._signed_in_program()
+        try:
+            self.service.control("/control/switches", {"ready_delay_ms": 1000})
+            self.assertIn("answered", app.driver.invoke("start_dictation"))
+            wait_for(lambda: [r for r in self.service.control("/control/requests")
+                              if r["path"].startswith("/desktop/stream/")], 20,
+                     "the stream's handshake")
+            self._quit(app)
+            dictations = self.service.control("/control/dictations")
+            self.assertEqual([d["deleted"] for d in dictations], [True])
+
+            self.service.control("/control/reset", {})
+            app.start()
+            wait_for(lambda: self._state(app)["account"]["connected"], 30, "the restore")
+            self.assertIsNone(self._state(app)["pending"])
+            self.assertIn("answered", app.driver.invoke("start_dictation"))
+            wait_for(lambda: self._state(app)["dictation"]["phase"] == "recording", 20,
+                     "the recording")
+            app.driver.save_screenshot(self.artifacts, "recording-after-a-quit-during-set-up")
+            self._quit(app)
+        finally:
+            app.remove()
+
     def test_quit_while_the_start_up_refresh_waits_for_the_service(self):
         app = self._signed_in_program()
         try:
