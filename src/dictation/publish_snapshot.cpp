@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/events.h"
+#include "app/failure_notice.h"
 #include "app/overlay.h"
 #include "dictation/snapshot.h"
 
@@ -57,6 +58,11 @@ void publish_snapshot(app::App& app, const DictationSnapshot& snapshot) {
         return next;
     });
     app.shell().post_to_ui([&app, snapshot] { update_windows(app, snapshot); });
+    // The overlay's error line is short and gone after a moment; a person working elsewhere still
+    // learns why the dictation failed.
+    if (snapshot.phase == DictationPhase::Error && snapshot.message) {
+        app::notify_failure(app, *snapshot.message);
+    }
 
     if (snapshot.phase == DictationPhase::Error ||
         (snapshot.phase == DictationPhase::Success && !manual_copy_pending(snapshot))) {

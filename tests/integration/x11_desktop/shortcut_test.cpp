@@ -62,7 +62,7 @@ protected:
         app = program::make_app(platform::Platform{fakes.shell, fakes.tray, fakes.paths,
                                                    fakes.autostart, fakes.opener, shortcuts,
                                                    fakes.credentials, fakes.clipboard,
-                                                   fakes.keyboard, fakes.audio},
+                                                   fakes.keyboard, fakes.audio, fakes.notifier},
                                 runtime.executor(), runtime.blocking_executor(), timings(),
                                 app::ServiceAddresses{service().base_url(), service().base_url(),
                                                       service().ca_file()})
