@@ -24,6 +24,7 @@ public:
 
 private:
     void send_waiting();
+    static void on_capabilities(GObject* source, GAsyncResult* result, gpointer self);
     static void on_sent(GObject* source, GAsyncResult* result, gpointer self);
     static void on_signal(GDBusConnection* bus, const gchar* sender, const gchar* path,
                           const gchar* interface, const gchar* signal, GVariant* parameters,
@@ -32,6 +33,9 @@ private:
     GObjectPtr<GDBusConnection> m_bus;
     GObjectPtr<GCancellable> m_cancellable;
     guint m_subscription = 0;
+    // How the server reads a notice's body; unknown until it told its capabilities.
+    enum class BodyFormat { PlainText, Markup };
+    std::optional<BodyFormat> m_body_format;
     // The service's id of the notice on screen; the next one takes its place.
     std::uint32_t m_shown_id = 0;
     // A notice sent before the service answered the previous one would not know which to replace,

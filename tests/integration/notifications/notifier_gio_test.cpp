@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -14,6 +15,9 @@ using voxlet::platform::Notice;
 constexpr const char* server_interface = R"(
 <node>
   <interface name="org.freedesktop.Notifications">
+    <method name="GetCapabilities">
+      <arg type="as" direction="out"/>
+    </method>
     <method name="Notify">
       <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
       <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
@@ -34,11 +38,12 @@ struct Received {
 };
 
 // The notification service of a desktop, reduced to what the program uses: it owns the
-// service's name on the private session bus, answers Notify with an id (the replaced one when
-// there is one) and can report a chosen action.
+// service's name on the private session bus, tells its capabilities, answers Notify with an id
+// (the replaced one when there is one) and can report a chosen action.
 class NotificationServer {
 public:
-    NotificationServer() {
+    explicit NotificationServer(std::vector<std::string> capabilities)
+        : m_capabilities(std::move(capabilities)) {
         GError* error = nullptr;
         gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
         EXPECT_NE(address, nullptr) << (error != nullptr ? error->message : "no session bus");
@@ -64,6 +69,8 @@ public:
     }
     ~NotificationServer() {
         g_dbus_connection_unregister_object(m_bus, m_object);
+        // Closing the connection gives the service's name up for the next test's server.
+        g_dbus_connection_close_sync(m_bus, nullptr, nullptr);
         g_dbus_node_info_unref(m_node);
         g_object_unref(m_bus);
     }
@@ -81,9 +88,18 @@ public:
 
 private:
     static void on_call(GDBusConnection* /*bus*/, const gchar* /*sender*/, const gchar* /*path*/,
-                        const gchar* /*interface*/, const gchar* /*method*/, GVariant* parameters,
+                        const gchar* /*interface*/, const gchar* method, GVariant* parameters,
                         GDBusMethodInvocation* invocation, gpointer self) {
         auto* server = static_cast<NotificationServer*>(self);
+        if (std::string_view(method) == "GetCapabilities") {
+            GVariantBuilder capabilities;
+            g_variant_builder_init(&capabilities, G_VARIANT_TYPE("as"));
+            for (const auto& capability : server->m_capabilities) {
+                g_variant_builder_add(&capabilities, "s", capability.c_str());
+            }
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(as)", &capabilities));
+            return;
+        }
         Received call;
         const gchar* summary = nullptr;
         const gchar* body = nullptr;
@@ -102,6 +118,7 @@ private:
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", call.id));
     }
 
+    std::vector<std::string> m_capabilities;
     GDBusConnection* m_bus = nullptr;
     GDBusNodeInfo* m_node = nullptr;
     guint m_object = 0;
@@ -122,24 +139,24 @@ template <typename Condition> bool run_until(Condition done) {
 }
 
 TEST(GioNotifier, ShowsOneNoticeAtATimeAndReportsItsAction) {
-    NotificationServer server;
+    NotificationServer server({"actions", "body"});
     GioNotifier notifier;
     int opened = 0;
     const Notice first{.title = "Voxlet", .body = "First sentence.", .action_label = "Open Voxlet"};
     const Notice second{
         .title = "Voxlet", .body = "Second sentence.", .action_label = "Open Voxlet"};
     const Notice third{.title = "Voxlet", .body = "Third sentence.", .action_label = "Open Voxlet"};
+    // Two notices in a row, before the server answered anything: only the newer one shows.
     ASSERT_TRUE(notifier.show(first, [&] { ++opened; }));
+    ASSERT_TRUE(notifier.show(second, [&] { ++opened; }));
     ASSERT_TRUE(run_until([&] { return server.received.size() == 1; }));
     EXPECT_EQ(server.received[0].replaces_id, 0U);
     EXPECT_EQ(server.received[0].summary, "Voxlet");
-    EXPECT_EQ(server.received[0].body, "First sentence.");
+    EXPECT_EQ(server.received[0].body, "Second sentence.");
     EXPECT_EQ(server.received[0].actions,
               (std::vector<std::string>{"default", "Open Voxlet", "open", "Open Voxlet"}));
 
-    // Two notices in a row, before the server answered the first: only the newest shows, in
-    // place of the one before.
-    ASSERT_TRUE(notifier.show(second, [&] { ++opened; }));
+    // A later one takes the place of the one on screen.
     ASSERT_TRUE(notifier.show(third, [&] { ++opened; }));
     ASSERT_TRUE(run_until([&] { return server.received.size() == 2; }));
     EXPECT_EQ(server.received[1].replaces_id, server.received[0].id);
@@ -152,6 +169,28 @@ TEST(GioNotifier, ShowsOneNoticeAtATimeAndReportsItsAction) {
     ASSERT_TRUE(run_until([&] { return opened > 0; }));
     EXPECT_EQ(opened, 1);
     EXPECT_EQ(server.received.size(), 2U);
+}
+
+// A server that reads the body as markup gets the sentence escaped, so it shows as written; one
+// that reads plain text gets it unchanged.
+TEST(GioNotifier, SendsTheBodyInTheFormatTheServerReads) {
+    const std::string sentence = R"(Voxlet's <b>service</b> said "R&D" > 3.)";
+    const struct {
+        std::vector<std::string> capabilities;
+        std::string body;
+    } rows[] = {
+        {{"actions", "body", "body-markup"},
+         R"(Voxlet's &lt;b&gt;service&lt;/b&gt; said "R&amp;D" &gt; 3.)"},
+        {{"actions", "body"}, sentence},
+    };
+    for (const auto& row : rows) {
+        NotificationServer server(row.capabilities);
+        GioNotifier notifier;
+        ASSERT_TRUE(
+            notifier.show({.title = "Voxlet", .body = sentence, .action_label = "Open"}, [] {}));
+        ASSERT_TRUE(run_until([&] { return server.received.size() == 1; }));
+        EXPECT_EQ(server.received[0].body, row.body);
+    }
 }
 
 } // namespace
