@@ -40,6 +40,8 @@ void notify_failure(App& app, std::string sentence) {
                                       .body = sentence,
                                       .action_label = german ? "Voxlet öffnen" : "Open Voxlet"};
         (void)app.platform().notifier.show(notice, [&app] {
+            // A minimised window is brought back too: the person asked to see it.
+            (void)app.shell().unminimize(main_window);
             (void)app.shell().show(main_window);
             (void)app.shell().focus(main_window);
         });

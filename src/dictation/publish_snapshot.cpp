@@ -59,9 +59,13 @@ void publish_snapshot(app::App& app, const DictationSnapshot& snapshot) {
     });
     app.shell().post_to_ui([&app, snapshot] { update_windows(app, snapshot); });
     // The overlay's error line is short and gone after a moment; a person working elsewhere still
-    // learns why the dictation failed.
+    // learns why the dictation failed. A cancel (the person's own, or the quit's) is no failure
+    // to tell them about.
     if (snapshot.phase == DictationPhase::Error && snapshot.message) {
-        app::notify_failure(app, *snapshot.message);
+        const auto active = state.active_dictation.get();
+        if (!active || !active->cancelled.load()) {
+            app::notify_failure(app, *snapshot.message);
+        }
     }
 
     if (snapshot.phase == DictationPhase::Error ||

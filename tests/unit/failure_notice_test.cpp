@@ -44,13 +44,29 @@ TEST_F(FailureNotice, ADictationErrorIsToldOnlyWhileTheMainWindowIsNotVisible) {
     EXPECT_EQ(notices().size(), 2U);
 }
 
+TEST_F(FailureNotice, ACancelledDictationIsNotAFailureToTell) {
+    hide_main_window();
+    auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
+    active->cancelled.store(true);
+    t.state().active_dictation.set(active);
+    voxlet::dictation::publish_snapshot(
+        *t.application, DictationSnapshot::error("Recording cancelled. No audio time was used."));
+    EXPECT_TRUE(notices().empty());
+}
+
 TEST_F(FailureNotice, ItsActionOpensTheMainWindow) {
+    // The window was minimised, then hidden: the action brings it back in front of the person.
+    auto minimized = t.fakes.shell.window("main");
+    minimized.minimized = true;
+    t.fakes.shell.set_window("main", minimized);
     hide_main_window();
     voxlet::dictation::publish_snapshot(*t.application, DictationSnapshot::error("It failed."));
     ASSERT_EQ(notices().size(), 1U);
     t.fakes.notifier.choose_action();
-    EXPECT_TRUE(t.fakes.shell.window("main").visible);
-    EXPECT_TRUE(t.fakes.shell.window("main").focused);
+    const auto window = t.fakes.shell.window("main");
+    EXPECT_TRUE(window.visible);
+    EXPECT_FALSE(window.minimized);
+    EXPECT_TRUE(window.focused);
 }
 
 TEST_F(FailureNotice, ARefusedShortcutIsToldInTheInterfaceLanguage) {
