@@ -241,6 +241,8 @@ class QuitsCleanly(unittest.TestCase):
         # opening; the program tells the service before it goes, so the next start is clean.
         app = self._signed_in_program()
         try:
+            # Only this test's dictation counts; an earlier test's stays in the service's records.
+            self.service.control("/control/clear", {})
             self.service.control("/control/switches", {"ready_delay_ms": 1000})
             self.assertIn("answered", app.driver.invoke("start_dictation"))
             wait_for(lambda: [r for r in self.service.control("/control/requests")
