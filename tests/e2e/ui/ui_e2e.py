@@ -115,8 +115,10 @@ class Interface(unittest.TestCase):
         driver.execute("""[...document.querySelectorAll('#setup-card button')]
             .find((b) => b.innerText === 'Use clipboard mode').click()""")
         wait_for(lambda: self.state()["settings"]["output"] == "clipboard", 10, "clipboard mode")
-        self.assertEqual(driver.execute("return document.getElementById('setting-output').value"),
-                         "clipboard")
+        # The page renders the new settings after the core has stored them.
+        wait_for(lambda: driver.execute(
+            "return document.getElementById('setting-output').value") == "clipboard", 10,
+            "the output list following the settings")
         driver.save_screenshot(ARTIFACTS, "main-setup-ready")
 
     def test_4_a_dictation_by_the_record_button_shows_its_result(self):
