@@ -10,6 +10,7 @@
 #include "platform/linux/credentials_libsecret.h"
 #include "platform/linux/global_shortcuts_x11.h"
 #include "platform/linux/keyboard_x11.h"
+#include "platform/linux/notifier_gio.h"
 #include "platform/linux/opener_gio.h"
 #include "platform/linux/paths_xdg.h"
 #include "platform/linux/shell_gtk.h"
@@ -104,11 +105,13 @@ int main(int argc, char** argv) {
     platform::X11GlobalShortcuts shortcuts;
     platform::GtkTextClipboard clipboard;
     platform::X11Keyboard keyboard(&shortcuts);
+    // Failures while the main window is hidden are told through the desktop's notifications.
+    platform::GioNotifier notifier;
 
     app::Runtime runtime;
     auto made =
         program::make_app(platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts,
-                                             credentials, clipboard, keyboard, **audio},
+                                             credentials, clipboard, keyboard, **audio, notifier},
                           runtime.executor(), runtime.blocking_executor(), timings, *addresses);
     if (!made) {
         return could_not_start(made.error());

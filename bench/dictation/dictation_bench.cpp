@@ -53,6 +53,7 @@ public:
     Status unminimize(std::string_view label) override { return m_inner.unminimize(label); }
     Status focus(std::string_view label) override { return m_inner.focus(label); }
     Result<bool> is_focused(std::string_view label) override { return m_inner.is_focused(label); }
+    Result<bool> is_visible(std::string_view label) override { return m_inner.is_visible(label); }
     Status set_focusable(std::string_view label, bool focusable) override {
         return m_inner.set_focusable(label, focusable);
     }
@@ -146,7 +147,8 @@ int main(int argc, char** argv) {
     const auto made = program::make_app(
         platform::Platform{shell, facilities.tray, facilities.paths, facilities.autostart,
                            facilities.opener, facilities.shortcuts, facilities.credentials,
-                           facilities.clipboard, facilities.keyboard, facilities.audio},
+                           facilities.clipboard, facilities.keyboard, facilities.audio,
+                           facilities.notifier},
         runtime.executor(), runtime.blocking_executor(), app::Timings{},
         app::ServiceAddresses{service.base_url(), service.base_url(), service.ca_file()});
     if (!made) {

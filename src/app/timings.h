@@ -25,6 +25,8 @@ struct Timings {
     milliseconds frame_send = 5s;
     milliseconds stream_ping = 2s;
     milliseconds single_instance_ack = 10s;
+    // How long a quit waits for a cancelled dictation to tell the service.
+    milliseconds exit_cleanup = 2s;
 
     // Production values, or values scaled down when VOXLET_TEST_TIMINGS is set (tests only).
     static Timings from_environment();

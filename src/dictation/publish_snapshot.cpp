@@ -1,5 +1,6 @@
 #include "app/app.h"
 #include "app/events.h"
+#include "app/failure_notice.h"
 #include "app/overlay.h"
 #include "dictation/snapshot.h"
 
@@ -57,6 +58,15 @@ void publish_snapshot(app::App& app, const DictationSnapshot& snapshot) {
         return next;
     });
     app.shell().post_to_ui([&app, snapshot] { update_windows(app, snapshot); });
+    // The overlay's error line is short and gone after a moment; a person working elsewhere still
+    // learns why the dictation failed. A cancel (the person's own, or the quit's) is no failure
+    // to tell them about.
+    if (snapshot.phase == DictationPhase::Error && snapshot.message) {
+        const auto active = state.active_dictation.get();
+        if (!active || !active->cancelled.load()) {
+            app::notify_failure(app, *snapshot.message);
+        }
+    }
 
     if (snapshot.phase == DictationPhase::Error ||
         (snapshot.phase == DictationPhase::Success && !manual_copy_pending(snapshot))) {
@@ -70,7 +80,10 @@ void stop_active_dictation(app::App& app, StopKind kind) {
             return;
         }
         active->stop->store(true);
-        if (kind == StopKind::Cancel) {
+        if (kind == StopKind::CancelForExit) {
+            active->program_ending.store(true);
+        }
+        if (kind != StopKind::Stop) {
             active->cancelled.store(true);
         }
     });

@@ -44,6 +44,8 @@ asio::awaitable<Status> recover_result(app::App& app) {
             active.reset();
         }
     });
+    // A quit waits for this; a polling recovery has nothing to tell the service first.
+    recovery->released.complete();
     if (!result) {
         publish_snapshot(app, DictationSnapshot::error(result.error().text()));
         co_return result.error();

@@ -31,14 +31,16 @@ bool unfinished(const nlohmann::json& result) {
 
 } // namespace
 
-asio::awaitable<void> delete_service_dictation(app::App& app, const std::string& access_token,
-                                               const std::string& dictation_id) {
+asio::awaitable<Deleted> delete_service_dictation(app::App& app, const std::string& access_token,
+                                                  const std::string& dictation_id) {
     // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     api::ServiceRequest request{.method = verb::delete_,
                                 .url = dictation_url(app, dictation_id),
                                 .bearer_token = access_token};
     const std::string_view no_response = "Could not reach Voxlet. Check your connection.";
-    (void)co_await api::service_client(app).send(std::move(request), no_response);
+    const auto response = co_await api::service_client(app).send(std::move(request), no_response);
+    const bool gone = response && (response->status() == 404 || response->status() / 100 == 2);
+    co_return gone ? Deleted::Confirmed : Deleted::Unconfirmed;
 }
 
 asio::awaitable<Result<nlohmann::json>>

@@ -15,11 +15,13 @@ class App;
 
 namespace voxlet::dictation {
 
-// Deletes (cancels) the dictation on the service and waits for the request to end; the outcome
-// does not matter to anyone.
-boost::asio::awaitable<void> delete_service_dictation(app::App& app,
-                                                      const std::string& access_token,
-                                                      const std::string& dictation_id);
+// Deletes (cancels) the dictation on the service and waits for the request to end. `Confirmed` when
+// the service confirmed it (a 2xx status, or 404 for one that is already gone); most callers go on
+// either way.
+enum class Deleted { Confirmed, Unconfirmed };
+boost::asio::awaitable<Deleted> delete_service_dictation(app::App& app,
+                                                         const std::string& access_token,
+                                                         const std::string& dictation_id);
 
 // Fetches the dictation's result over HTTPS, asking again every poll interval while the service
 // has none yet or cannot be reached, until the deadline or the dictation's cancel. Answers the

@@ -151,8 +151,7 @@ asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter
     }
 
     if (context.cancelled()) {
-        co_await delete_service_dictation(app, context.access_token, id);
-        set_pending_dictation(app, std::nullopt);
+        co_await context.abandon(id);
         co_return fail(recording_cancelled);
     }
     if (bytes_sent < 8000) {
@@ -265,6 +264,7 @@ public:
                 current.reset();
             }
         });
+        m_context.active->released.complete();
     }
 
 private:
@@ -305,7 +305,7 @@ asio::awaitable<void> run_session(app::App& app, SessionStart start) {
     if (!outcome) {
         if (!finishing) {
             if (const auto pending = state.pending_dictation_id.get()) {
-                co_await delete_service_dictation(app, context.access_token, *pending);
+                co_await context.abandon(*pending);
             }
         }
         const std::string sentence = outcome.error().text();
@@ -313,9 +313,6 @@ asio::awaitable<void> run_session(app::App& app, SessionStart start) {
                                     {{"request_id", context.active->request_id},
                                      {"status", "failed"},
                                      {"code", telemetry::classify_failure(sentence)}});
-        if (!finishing) {
-            set_pending_dictation(app, std::nullopt);
-        }
         publish_snapshot(app, DictationSnapshot::error(sentence));
     }
 

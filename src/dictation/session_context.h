@@ -41,6 +41,11 @@ struct SessionContext {
     void on_started();
     void on_level(float peak);
     void on_stopped();
+
+    // Deletes the dictation on the service and forgets it as pending. When the program is ending
+    // and the service did not confirm the delete, the id stays pending: the service may still
+    // bill its audio, so the next start offers to recover or discard it.
+    boost::asio::awaitable<void> abandon(const std::string& dictation_id);
 };
 
 // The set-up of a dictation: create it on the service, remember it as pending, check the stream

@@ -24,9 +24,9 @@ bool overlay_shows(const DictationSnapshot& snapshot);
 // thread; window work is posted to the user-interface thread.
 void publish_snapshot(app::App& app, const DictationSnapshot& snapshot);
 
-// Sets the active dictation's stop flag, and its cancelled flag when `cancel`; nothing without an
-// active dictation.
-enum class StopKind { Stop, Cancel };
+// Sets the active dictation's stop flag, its cancelled flag for a cancel, and also its
+// program-ending flag when the program quits; nothing without an active dictation.
+enum class StopKind { Stop, Cancel, CancelForExit };
 void stop_active_dictation(app::App& app, StopKind kind);
 
 } // namespace voxlet::dictation

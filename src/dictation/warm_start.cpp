@@ -65,6 +65,13 @@ void SessionContext::on_stopped() {
     }
 }
 
+asio::awaitable<void> SessionContext::abandon(const std::string& dictation_id) {
+    const auto deleted = co_await delete_service_dictation(app, access_token, dictation_id);
+    if (deleted == Deleted::Confirmed || !active->program_ending.load()) {
+        set_pending_dictation(app, std::nullopt);
+    }
+}
+
 asio::awaitable<SetupOutcome> set_up_stream(SessionContext& context) {
     auto& app = context.app;
     auto created = co_await create_dictation(app, context.access_token, context.active->request_id,
@@ -75,8 +82,7 @@ asio::awaitable<SetupOutcome> set_up_stream(SessionContext& context) {
     const auto id = (*created)["id"].get<std::string>();
     set_pending_dictation(app, id);
     if (context.cancelled()) {
-        co_await delete_service_dictation(app, context.access_token, id);
-        set_pending_dictation(app, std::nullopt);
+        co_await context.abandon(id);
         publish_snapshot(app, DictationSnapshot::idle());
         co_return fail(recording_cancelled);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/completion.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -16,6 +18,12 @@ struct ActiveDictation {
     std::atomic<bool> cancelled{false};
     // Set just before the end of audio is sent; from then on the service may bill the audio.
     std::atomic<bool> finishing{false};
+    // Set with the cancel when the program is ending: a dictation the service could not be told
+    // about stays pending, so its audio can still be recovered or discarded after the next start.
+    std::atomic<bool> program_ending{false};
+    // Completed once the session has done its clean-up and given up the dictation slot; the exit
+    // waits for it, so the cancellation reaches the service before the process goes.
+    Completion released;
 };
 
 } // namespace voxlet::dictation

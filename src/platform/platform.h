@@ -6,6 +6,7 @@
 #include "platform/credentials.h"
 #include "platform/global_shortcuts.h"
 #include "platform/keyboard.h"
+#include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -25,6 +26,7 @@ struct Platform {
     Clipboard& clipboard;
     Keyboard& keyboard;
     AudioSystem& audio;
+    Notifier& notifier;
 };
 
 } // namespace voxlet::platform

@@ -39,6 +39,8 @@ public:
     virtual Status unminimize(std::string_view label) = 0;
     virtual Status focus(std::string_view label) = 0;
     virtual Result<bool> is_focused(std::string_view label) = 0;
+    // False while the window is hidden or minimised.
+    virtual Result<bool> is_visible(std::string_view label) = 0;
     virtual Status set_focusable(std::string_view label, bool focusable) = 0;
     virtual Status set_title(std::string_view label, std::string_view title) = 0;
     virtual Status set_inner_size(std::string_view label, int width, int height) = 0;

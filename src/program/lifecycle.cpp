@@ -70,7 +70,7 @@ Status run_setup(app::App& app, const LaunchOptions& options) {
 
 void request_exit(app::App& app) {
     if (app.has_state()) {
-        dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+        dictation::stop_active_dictation(app, dictation::StopKind::CancelForExit);
     }
     if (!app.shell().request_exit(0)) {
         std::_Exit(0);
@@ -79,7 +79,14 @@ void request_exit(app::App& app) {
 
 void finish_exit(app::App& app) {
     if (app.has_state()) {
-        dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+        const auto active = app.state().active_dictation.get();
+        dictation::stop_active_dictation(app, dictation::StopKind::CancelForExit);
+        // The cancellation deletes the dictation on the service and forgets it as pending, as a
+        // cancel does while the program runs; a service that does not answer in time leaves it
+        // pending for the next start instead of holding up the exit.
+        if (active) {
+            (void)active->released.wait_for(app.timings().exit_cleanup);
+        }
     }
     if (const auto& source = app.capture_source()) {
         source->join_runs();

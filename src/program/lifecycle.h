@@ -35,8 +35,9 @@ Status run_setup(app::App& app, const LaunchOptions& options);
 // the loop cannot be reached).
 void request_exit(app::App& app);
 
-// After the event loop has ended and before the runtime shuts down: cancels a running dictation
-// and waits for its capture run to end, so no capture thread outlives what it uses.
+// After the event loop has ended and before the runtime shuts down: cancels a running dictation,
+// waits a bounded time for its session to clean up on the service, and waits for its capture run
+// to end, so no capture thread outlives what it uses.
 void finish_exit(app::App& app);
 
 // A second launch forwarded to this instance: a control argument is acted on (its refusal goes

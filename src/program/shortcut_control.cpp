@@ -1,11 +1,24 @@
 #include "program/shortcut_control.h"
 
 #include "app/app.h"
+#include "app/failure_notice.h"
 #include "dictation/snapshot.h"
 #include "dictation/start_dictation.h"
 #include "shortcuts/shortcut_registration.h"
 
 namespace voxlet::program {
+
+namespace {
+
+// A refused start shows nothing on the overlay; the person pressed the shortcut while working
+// elsewhere and learns why from a notification.
+void start_from_shortcut(app::App& app) {
+    if (auto started = dictation::start_dictation(app); !started) {
+        app::notify_failure(app, started.error().text());
+    }
+}
+
+} // namespace
 
 Status apply_current_shortcut(app::App& app) {
     return shortcuts::apply_shortcut(
@@ -24,7 +37,7 @@ void handle_shortcut_event(app::App& app, platform::ShortcutState event) {
     }
     if (state.settings.get().mode == settings::Mode::Hold) {
         if (pressed) {
-            (void)dictation::start_dictation(app);
+            start_from_shortcut(app);
         } else {
             dictation::stop_active_dictation(app, dictation::StopKind::Stop);
         }
@@ -37,7 +50,7 @@ void handle_shortcut_event(app::App& app, platform::ShortcutState event) {
     if (active) {
         dictation::stop_active_dictation(app, dictation::StopKind::Stop);
     } else {
-        (void)dictation::start_dictation(app);
+        start_from_shortcut(app);
     }
 }
 

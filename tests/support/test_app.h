@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <random>
 
@@ -38,11 +39,16 @@ private:
     std::filesystem::path m_path;
 };
 
-// An application over fakes with a runtime of its own; `start()` runs the setup step.
+// An application over fakes with a runtime of its own; `start()` runs the setup step. `adjust`
+// changes the timing table for a test that needs one wait longer or shorter.
 struct TestApp {
-    TestApp() : fakes(folder.path() / "settings") {
+    explicit TestApp(const std::function<void(app::Timings&)>& adjust = {})
+        : fakes(folder.path() / "settings") {
         app::Timings timings;
         timings.overlay_hide = std::chrono::milliseconds(50);
+        if (adjust) {
+            adjust(timings);
+        }
         application =
             program::make_app(
                 fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,

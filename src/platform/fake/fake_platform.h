@@ -2,6 +2,7 @@
 
 #include "platform/fake/fake_audio.h"
 #include "platform/fake/fake_facilities.h"
+#include "platform/fake/fake_notifier.h"
 #include "platform/fake/fake_shell.h"
 #include "platform/platform.h"
 
@@ -13,8 +14,8 @@ struct FakePlatform {
         : paths(std::move(settings_folder)) {}
 
     Platform facilities() {
-        return Platform{shell,     tray,        paths,     autostart, opener,
-                        shortcuts, credentials, clipboard, keyboard,  audio};
+        return Platform{shell,       tray,      paths,    autostart, opener,  shortcuts,
+                        credentials, clipboard, keyboard, audio,     notifier};
     }
 
     FakeShell shell;
@@ -27,6 +28,7 @@ struct FakePlatform {
     FakeClipboard clipboard;
     FakeKeyboard keyboard;
     FakeAudioSystem audio;
+    FakeNotifier notifier;
 };
 
 } // namespace voxlet::platform

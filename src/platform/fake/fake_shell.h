@@ -128,6 +128,14 @@ public:
         }
         return window->focused;
     }
+    Result<bool> is_visible(std::string_view label) override {
+        std::lock_guard lock(m_mutex);
+        const auto* window = find(label);
+        if (window == nullptr) {
+            return fail("No such window.");
+        }
+        return window->visible && !window->minimized;
+    }
     Status set_focusable(std::string_view label, bool focusable) override {
         return edit(label, [&](Window& w) { w.focusable = focusable; });
     }

@@ -277,6 +277,19 @@ Result<bool> GtkShell::is_focused(std::string_view label) {
     return window->active.load();
 }
 
+Result<bool> GtkShell::is_visible(std::string_view label) {
+    auto* window = find(label);
+    if (window == nullptr) {
+        return no_window();
+    }
+    if (gtk_widget_get_visible(GTK_WIDGET(window->window)) == FALSE) {
+        return false;
+    }
+    GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window->window));
+    return gdk_window == nullptr ||
+           (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED) == 0;
+}
+
 Status GtkShell::set_focusable(std::string_view label, bool focusable) {
     auto* window = find(label);
     if (window == nullptr) {

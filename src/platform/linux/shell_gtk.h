@@ -43,6 +43,7 @@ public:
     Status focus(std::string_view label) override;
     // Callable from any thread.
     Result<bool> is_focused(std::string_view label) override;
+    Result<bool> is_visible(std::string_view label) override;
     Status set_focusable(std::string_view label, bool focusable) override;
     Status set_title(std::string_view label, std::string_view title) override;
     Status set_inner_size(std::string_view label, int width, int height) override;

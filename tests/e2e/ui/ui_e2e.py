@@ -115,8 +115,10 @@ class Interface(unittest.TestCase):
         driver.execute("""[...document.querySelectorAll('#setup-card button')]
             .find((b) => b.innerText === 'Use clipboard mode').click()""")
         wait_for(lambda: self.state()["settings"]["output"] == "clipboard", 10, "clipboard mode")
-        self.assertEqual(driver.execute("return document.getElementById('setting-output').value"),
-                         "clipboard")
+        # The page renders the new settings after the core has stored them.
+        wait_for(lambda: driver.execute(
+            "return document.getElementById('setting-output').value") == "clipboard", 10,
+            "the output list following the settings")
         driver.save_screenshot(ARTIFACTS, "main-setup-ready")
 
     def test_4_a_dictation_by_the_record_button_shows_its_result(self):
@@ -232,6 +234,34 @@ class QuitsCleanly(unittest.TestCase):
                          "the recording")
             except AssertionError:
                 self.fail(f"no recording: {self._state(app)['dictation']}")
+            self._quit(app)
+        finally:
+            app.remove()
+
+    def test_quit_while_the_stream_is_set_up_leaves_nothing_pending(self):
+        # The person quits while the service has created the dictation and the stream is still
+        # opening; the program tells the service before it goes, so the next start is clean.
+        app = self._signed_in_program()
+        try:
+            # Only this test's dictation counts; an earlier test's stays in the service's records.
+            self.service.control("/control/clear", {})
+            self.service.control("/control/switches", {"ready_delay_ms": 1000})
+            self.assertIn("answered", app.driver.invoke("start_dictation"))
+            wait_for(lambda: [r for r in self.service.control("/control/requests")
+                              if r["path"].startswith("/desktop/stream/")], 20,
+                     "the stream's handshake")
+            self._quit(app)
+            dictations = self.service.control("/control/dictations")
+            self.assertEqual([d["deleted"] for d in dictations], [True])
+
+            self.service.control("/control/reset", {})
+            app.start()
+            wait_for(lambda: self._state(app)["account"]["connected"], 30, "the restore")
+            self.assertIsNone(self._state(app)["pending"])
+            self.assertIn("answered", app.driver.invoke("start_dictation"))
+            wait_for(lambda: self._state(app)["dictation"]["phase"] == "recording", 20,
+                     "the recording")
+            app.driver.save_screenshot(self.artifacts, "recording-after-a-quit-during-set-up")
             self._quit(app)
         finally:
             app.remove()

@@ -5,8 +5,9 @@
 //   voxlet_dictation_driver SETTINGS_FOLDER dictate   start a one-second dictation, then wait
 //   voxlet_dictation_driver SETTINGS_FOLDER recover   try to start, then recover the pending result
 //   voxlet_dictation_driver SETTINGS_FOLDER quit      start a dictation that records until stopped,
-//                                                     quit as the program does once it records,
-//                                                     and end with status 0
+//                                                     quit as the program does when a line
+//                                                     arrives on standard input, and end with
+//                                                     status 0
 #include "app/app.h"
 #include "app/command_dispatcher.h"
 #include "app/events.h"
@@ -95,14 +96,17 @@ int main(int argc, char** argv) {
 
     std::size_t printed = 0;
     if (mode == "quit") {
-        (void)command(dispatcher, "start_dictation");
-        for (bool recording = false; !recording;) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            for (const auto& event : platform.shell.events_named(app::events::dictation_state)) {
-                recording = recording || event.payload.value("phase", json()) == "recording";
-            }
+        const auto started = command(dispatcher, "start_dictation");
+        std::cout << json{{"start", started ? json(nullptr) : json(started.error().text())}}.dump()
+                  << std::endl;
+        // The test picks the moment from what the service has seen.
+        auto asked = std::async(std::launch::async, [] {
+            std::string line;
+            std::getline(std::cin, line);
+        });
+        while (asked.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) {
+            print_new_snapshots(platform.shell, printed);
         }
-        print_new_snapshots(platform.shell, printed);
         // The program's own way out: the quit request, then what follows the event loop.
         program::request_exit(application);
         program::finish_exit(application);

@@ -88,7 +88,7 @@ protected:
         app = program::make_app(platform::Platform{fakes.shell, fakes.tray, fakes.paths,
                                                    fakes.autostart, fakes.opener, shortcuts,
                                                    fakes.credentials, fakes.clipboard, keyboard,
-                                                   fakes.audio},
+                                                   fakes.audio, fakes.notifier},
                                 runtime.executor(), runtime.blocking_executor(), timings(),
                                 app::ServiceAddresses{service().base_url(), service().base_url(),
                                                       service().ca_file()})

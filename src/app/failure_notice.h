@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace voxlet::app {
+
+class App;
+
+// Tells a person who is not looking at the main window why what they asked for failed: a desktop
+// notification with the sentence the main window would show and an action that opens the window.
+// Nothing is sent while the main window is visible, since it shows the sentence itself. Callable
+// from any thread.
+void notify_failure(App& app, std::string sentence);
+
+} // namespace voxlet::app
