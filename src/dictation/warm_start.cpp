@@ -31,6 +31,9 @@ using nlohmann::json;
 
 namespace {
 
+// How long a failed set-up waits for the capture's first report (see warm_start).
+constexpr auto capture_report_wait = std::chrono::seconds(1);
+
 std::int64_t milliseconds_since(Clock::time_point start) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -114,6 +117,43 @@ asio::awaitable<Result<WarmStart>> warm_start(SessionContext& context, SessionWa
         std::min(context.allowance_seconds * bytes_per_second, warm_start_buffer_limit);
     std::vector<std::uint8_t> buffer;
     std::optional<Sentence> capture_failure;
+    bool capture_reported = false;
+    const auto handle_capture = [&](audio::CaptureEvent& event) {
+        if (context.capture_ended) {
+            return;
+        }
+        std::visit(
+            [&](auto& message) {
+                using Message = std::decay_t<decltype(message)>;
+                if constexpr (std::is_same_v<Message, audio::capture::Started>) {
+                    capture_reported = true;
+                    context.on_started();
+                } else if constexpr (std::is_same_v<Message, audio::capture::Level>) {
+                    context.on_level(message.peak);
+                } else if constexpr (std::is_same_v<Message, audio::capture::Chunk>) {
+                    if (capture_failure || context.cancelled()) {
+                        return;
+                    }
+                    const auto room = capacity - std::min<std::uint64_t>(capacity, buffer.size());
+                    const auto take = std::min<std::uint64_t>(room, message.bytes.size());
+                    buffer.insert(buffer.end(), message.bytes.begin(),
+                                  message.bytes.begin() + static_cast<std::ptrdiff_t>(take));
+                    if (buffer.size() >= capacity) {
+                        context.stop();
+                    }
+                } else if constexpr (std::is_same_v<Message, audio::capture::Failed>) {
+                    capture_reported = true;
+                    capture_failure = message.sentence;
+                    buffer.clear();
+                    context.stop();
+                } else {
+                    capture_reported = true;
+                    context.on_stopped();
+                }
+            },
+            event);
+    };
+
     std::shared_ptr<SetupOutcome> outcome;
     while (!outcome) {
         auto wakeup = co_await waiter.next();
@@ -127,40 +167,20 @@ asio::awaitable<Result<WarmStart>> warm_start(SessionContext& context, SessionWa
                 buffer.clear();
             }
             break;
-        case SessionWaiter::Source::Capture: {
-            if (context.capture_ended) {
-                break;
-            }
-            std::visit(
-                [&](auto& message) {
-                    using Message = std::decay_t<decltype(message)>;
-                    if constexpr (std::is_same_v<Message, audio::capture::Started>) {
-                        context.on_started();
-                    } else if constexpr (std::is_same_v<Message, audio::capture::Level>) {
-                        context.on_level(message.peak);
-                    } else if constexpr (std::is_same_v<Message, audio::capture::Chunk>) {
-                        if (capture_failure || context.cancelled()) {
-                            return;
-                        }
-                        const auto room =
-                            capacity - std::min<std::uint64_t>(capacity, buffer.size());
-                        const auto take = std::min<std::uint64_t>(room, message.bytes.size());
-                        buffer.insert(buffer.end(), message.bytes.begin(),
-                                      message.bytes.begin() + static_cast<std::ptrdiff_t>(take));
-                        if (buffer.size() >= capacity) {
-                            context.stop();
-                        }
-                    } else if constexpr (std::is_same_v<Message, audio::capture::Failed>) {
-                        capture_failure = message.sentence;
-                        buffer.clear();
-                        context.stop();
-                    } else {
-                        context.on_stopped();
-                    }
-                },
-                *wakeup.event);
+        case SessionWaiter::Source::Capture:
+            handle_capture(*wakeup.event);
             break;
         }
+    }
+    // A set-up that failed may have done so before the capture said whether the microphone
+    // opened: both can be ready at the same wake-up, and the capture thread may simply be slower.
+    // A microphone that could not open is the failure the person can act on, so its first report
+    // is awaited a moment longer.
+    const auto report_limit = Clock::now() + capture_report_wait;
+    while (!*outcome && !capture_reported && !context.cancelled() && Clock::now() < report_limit) {
+        auto wakeup = co_await waiter.next();
+        if (wakeup.source == SessionWaiter::Source::Capture) {
+            handle_capture(*wakeup.event);
         }
     }
     if (capture_failure) {

@@ -124,7 +124,8 @@ protected:
                                  credentials,
                                  facilities.clipboard,
                                  facilities.keyboard,
-                                 facilities.audio};
+                                 facilities.audio,
+                                 facilities.notifier};
         app = program::make_app(wired, runtime.executor(), runtime.blocking_executor(),
                                 test_timings(),
                                 app::ServiceAddresses{service().base_url(), service().base_url(),

@@ -175,11 +175,16 @@ TEST_F(Failures, EachWireFailureHasItsSentenceAndCleansUpTheServiceSide) {
 
 TEST_F(Failures, MicrophoneFailureWinsOverTheConnection) {
     service().add_fault({{"method", "POST"}, {"path", "/desktop/dictations"}, {"close", true}});
-    use_source({.fail_to_open = Sentence("Could not open the microphone. Check its system "
-                                         "permission.")});
-    const auto published = dictate();
-    EXPECT_EQ(published.back()["message"],
-              "Could not open the microphone. Check its system permission.");
+    // Also when the microphone says so only after the set-up has already failed.
+    for (const auto open_delay : {std::chrono::milliseconds(0), std::chrono::milliseconds(400)}) {
+        use_source({.start_delay = open_delay,
+                    .fail_to_open = Sentence("Could not open the microphone. Check its system "
+                                             "permission.")});
+        const auto published = dictate();
+        EXPECT_EQ(published.back()["message"],
+                  "Could not open the microphone. Check its system permission.")
+            << "microphone reporting after " << open_delay.count() << " ms";
+    }
 }
 
 TEST_F(Failures, CaptureFailureWhileStreamingDeletesTheDictation) {
