@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace voxlet::platform {
 
@@ -18,9 +19,22 @@ public:
     // shortcut settings take this place); none where registering can work.
     [[nodiscard]] virtual std::optional<Sentence> unavailable() const { return std::nullopt; }
     virtual Status unregister_all() = 0;
-    // Registers `accelerator`; the outcome is known when this returns.
+    // Registers `accelerator`; the outcome is known when this returns, unless the desktop binds
+    // it later (see binds_later).
     virtual Status register_shortcut(const shortcuts::Accelerator& accelerator,
                                      std::function<void(ShortcutState)> handler) = 0;
+
+    // True where the desktop binds the combination itself after register_shortcut returned (and
+    // may first ask the user): a success of register_shortcut then only means the request went
+    // out, and the outcome arrives through the binding listener.
+    [[nodiscard]] virtual bool binds_later() const { return false; }
+    // Hears each outcome of a binding the desktop makes later: the trigger as the desktop
+    // describes it, or why it bound nothing. Called again when the user changes the trigger in
+    // the desktop's settings. Called on a thread of the facility, never after unregister_all
+    // returned for the registration it answers.
+    virtual void set_binding_listener(std::function<void(Result<std::string>)> listener) {
+        (void)listener;
+    }
 };
 
 } // namespace voxlet::platform

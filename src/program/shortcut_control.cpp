@@ -21,6 +21,8 @@ void start_from_shortcut(app::App& app) {
 } // namespace
 
 Status apply_current_shortcut(app::App& app) {
+    app.platform().shortcuts.set_binding_listener(
+        [&app](const Result<std::string>& outcome) { shortcuts::record_binding(app, outcome); });
     return shortcuts::apply_shortcut(
         app, app.state().settings.get().shortcut,
         [&app](platform::ShortcutState event) { handle_shortcut_event(app, event); });

@@ -94,3 +94,54 @@ TEST(ShortcutUnavailable, AWaylandDesktopRegistersNothingAndSaysSo) {
 }
 
 } // namespace
+
+namespace {
+
+// A desktop that binds the combination itself (a portal) answers after the registration: the
+// state waits, then shows the desktop's own description of the trigger or why nothing is bound,
+// and a later change of the trigger in the desktop's settings follows.
+TEST(ShortcutBoundByTheDesktop, AvailableOnlyOnceBoundWithTheDesktopsDescription) {
+    TestApp t;
+    t.fakes.shortcuts.desktop_binds = true;
+    ASSERT_TRUE(t.start());
+    const auto state = [&] { return t.state().shortcut_state.get(); };
+    EXPECT_EQ(state(),
+              (nlohmann::json{{"available", false},
+                              {"description", "Waiting for the desktop to bind the shortcut."},
+                              {"wayland", true}}));
+    ASSERT_TRUE(t.fakes.shortcuts.registered);
+
+    struct Case {
+        const char* name;
+        voxlet::Result<std::string> outcome;
+        nlohmann::json expected;
+    };
+    const Case cases[] = {
+        {"bound",
+         voxlet::Result<std::string>(boost::system::in_place_value, "Ctrl+Alt+Space"),
+         {{"available", true}, {"description", "Ctrl+Alt+Space"}, {"wayland", true}}},
+        {"trigger changed in the desktop",
+         voxlet::Result<std::string>(boost::system::in_place_value, "Super+D"),
+         {{"available", true}, {"description", "Super+D"}, {"wayland", true}}},
+        {"refused",
+         voxlet::fail("The shortcut was not allowed in the desktop's dialog."),
+         {{"available", false},
+          {"description", "The shortcut was not allowed in the desktop's dialog."},
+          {"wayland", true}}},
+    };
+    for (const auto& c : cases) {
+        t.fakes.shell.clear_events();
+        t.fakes.shortcuts.answer(c.outcome);
+        EXPECT_EQ(state(), c.expected) << c.name;
+        const auto sent = t.fakes.shell.events_named("shortcut-state");
+        ASSERT_EQ(sent.size(), 1u) << c.name;
+        EXPECT_EQ(sent[0].payload, c.expected) << c.name;
+    }
+    // Presses reach the dictation as with any other facility.
+    t.fakes.shortcuts.press(ShortcutState::Pressed);
+    const auto phases = t.fakes.shell.events_named("dictation-state");
+    ASSERT_FALSE(phases.empty());
+    EXPECT_EQ(phases[0].payload["phase"], "connecting");
+}
+
+} // namespace

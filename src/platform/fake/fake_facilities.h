@@ -114,6 +114,22 @@ public:
         handler = std::move(on_event);
         return {};
     }
+    [[nodiscard]] bool binds_later() const override { return desktop_binds; }
+    void set_binding_listener(std::function<void(Result<std::string>)> on_outcome) override {
+        std::lock_guard lock(m_mutex);
+        listener = std::move(on_outcome);
+    }
+    // The desktop's later answer to a registration.
+    void answer(const Result<std::string>& outcome) {
+        std::function<void(Result<std::string>)> current;
+        {
+            std::lock_guard lock(m_mutex);
+            current = listener;
+        }
+        if (current) {
+            current(outcome);
+        }
+    }
     void press(ShortcutState state) {
         std::function<void(ShortcutState)> current;
         {
@@ -128,6 +144,8 @@ public:
     bool fail_release = false;
     std::optional<Sentence> unavailable_reason;  // a desktop without global shortcuts
     std::optional<shortcuts::Accelerator> taken; // held by another program
+    bool desktop_binds = false;                  // a portal that answers later
+    std::function<void(Result<std::string>)> listener;
     std::optional<shortcuts::Accelerator> registered;
     std::function<void(ShortcutState)> handler;
     int registrations = 0;
