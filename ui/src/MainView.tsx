@@ -92,6 +92,7 @@ export function MainView() {
               <>
                 <SetupCard
                   t={t}
+                  language={language}
                   view={view}
                   edited={edited}
                   setEdited={setEdited}

@@ -72,10 +72,24 @@ export interface PermissionState {
   [member: string]: unknown;
 }
 
+/** The ways the desktop session gives the program, chosen by the core at start-up (Linux). */
+export interface DesktopPaths {
+  wayland: boolean;
+  /** "x11", "virtual_keyboard", "remote_desktop" or "none" */
+  typing: string;
+  /** "x11" or "data_control" */
+  clipboard: string;
+  /** "x11", "portal" or "command_line" */
+  shortcut: string;
+  /** "same_window" or "current_focus" */
+  focus: string;
+}
+
 export interface StateView {
   settings: Settings;
   platform: string;
   wayland: boolean;
+  desktop?: DesktopPaths;
   version?: string;
   permissions: PermissionState;
   release_channel: string;

@@ -4,8 +4,11 @@ import { isActive, phaseOf } from "../derive";
 import { housekeeping, type RunCommand } from "../page/useCommandRunner";
 import type { TextTable } from "../texts";
 import type { PermissionState, Settings, StateView } from "../types";
+import { waylandTextsFor } from "../waylandTexts";
 import { PermissionBadge } from "./Badge";
+import { desktopOf, waylandTypingNotes } from "./desktopPaths";
 import { setupMicrophoneState, setupReady, setupTypingState } from "./setupReadiness";
+import { ShortcutPathRow } from "./ShortcutPathRow";
 
 const BLOCKED = new Set(["denied", "restricted", "unavailable"]);
 
@@ -15,6 +18,7 @@ const BLOCKED = new Set(["denied", "restricted", "unavailable"]);
  */
 export function SetupCard({
   t,
+  language,
   view,
   edited,
   setEdited,
@@ -23,6 +27,7 @@ export function SetupCard({
   busy,
 }: {
   t: TextTable;
+  language: string;
   view: StateView;
   edited: Settings | null;
   setEdited: (settings: Settings) => void;
@@ -34,6 +39,13 @@ export function SetupCard({
   const microphone = setupMicrophoneState(view);
   const typing = setupTypingState(view);
   const macos = view.platform === "macos";
+  // On a Wayland session the core tells which ways it uses; the card says exactly those.
+  const desktop = desktopOf(view);
+  const wayland = desktop?.wayland ? desktop : null;
+  const w = waylandTextsFor(language);
+  const typingNotes = wayland
+    ? waylandTypingNotes(wayland, w)
+    : [view.wayland ? t.typingWayland : macos ? t.typingPermissionBody : t.typingPermissionOther];
   const [running, setRunning] = useState("");
   const [open, setOpen] = useState(!ready);
   const sent = useRef({ viewed: false, completed: false });
@@ -157,9 +169,11 @@ export function SetupCard({
               <h3>{t.typingPermission}</h3>
               <PermissionBadge t={t} state={typing} testId="typing-badge" />
             </div>
-            <p className="note">
-              {view.wayland ? t.typingWayland : macos ? t.typingPermissionBody : t.typingPermissionOther}
-            </p>
+            {typingNotes.map((note) => (
+              <p className="note" key={note} data-testid="typing-note">
+                {note}
+              </p>
+            ))}
             <div className="actions">
               {macos && typing !== "granted" && (
                 <>
@@ -195,7 +209,9 @@ export function SetupCard({
             {macos && typing !== "granted" && <p className="note">{t.permissionRepair}</p>}
           </div>
 
-          {view.wayland && !view.shortcut?.available && (
+          {wayland && <ShortcutPathRow t={t} w={w} view={view} desktop={wayland} />}
+
+          {!wayland && view.wayland && !view.shortcut?.available && (
             <div className="setup-row">
               <h3>{t.shortcut}</h3>
               <p className="note">{t.portalPermissionBody}</p>

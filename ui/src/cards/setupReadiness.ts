@@ -1,4 +1,5 @@
 import type { StateView } from "../types";
+import { desktopOf } from "./desktopPaths";
 
 export function setupMicrophoneState(view: StateView): string {
   const state = view.permissions?.microphone;
@@ -7,6 +8,11 @@ export function setupMicrophoneState(view: StateView): string {
 
 /** The typing state; a missing one means what each desktop can do without asking. */
 export function setupTypingState(view: StateView): string {
+  const desktop = desktopOf(view);
+  if (desktop) {
+    // The way the session offers decides; without one the text goes to the clipboard.
+    return desktop.typing === "none" ? "manual" : "available";
+  }
   if (view.platform === "linux" && view.wayland) {
     // Keys typed through XWayland reach only XWayland's own apps, whatever the core reports.
     return "manual";

@@ -1,3 +1,4 @@
+import { desktopOf } from "../cards/desktopPaths";
 import { combinationText } from "../cards/shortcutCapture";
 import { isActive, isExhausted, phaseOf, phaseTextKey, shortcutCaps } from "../derive";
 import { LevelDisplay } from "../LevelDisplay";
@@ -94,7 +95,8 @@ export function DictationCard({
           {t.shortcutUnavailable} {view.shortcut?.description ?? ""}
         </p>
       )}
-      {!view.shortcut?.available && view.wayland && <p className="note">{t.wayland}</p>}
+      {/* A core that names the session's ways has them on the setup card instead. */}
+      {!view.shortcut?.available && view.wayland && !desktopOf(view) && <p className="note">{t.wayland}</p>}
     </section>
   );
 }

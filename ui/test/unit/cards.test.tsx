@@ -3,10 +3,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { microphoneChoices } from "../../src/cards/SettingsCard";
 import { combinationOf, type KeyPress } from "../../src/cards/shortcutCapture";
+import { swayCombination } from "../../src/cards/desktopPaths";
 import { setupReady } from "../../src/cards/setupReadiness";
 import { linuxTexts } from "../../src/linuxTexts";
 import { de, en } from "../../src/textTables";
-import type { StateView } from "../../src/types";
+import type { DesktopPaths, StateView } from "../../src/types";
+import { waylandTexts } from "../../src/waylandTexts";
 import { failWith, installFakeCore, type Answer, type FakeCore } from "./fakeCore";
 import { sampleView } from "./fixtures";
 
@@ -372,5 +374,119 @@ describe("texts for the desktop", () => {
     await mount({ get_state: sampleView({ platform: "windows", permissions: { microphone: "unknown" } }) });
     expect(await screen.findByText(en.typingPermissionOther)).toBeTruthy();
     expect(screen.getByText(en.clipboardPermissionBody)).toBeTruthy();
+  });
+});
+
+describe("the desktop's ways on a Wayland session", () => {
+  const noPortal =
+    "This desktop offers no global shortcut to apps. Bind voxlet --start to a key press and voxlet --stop to its release in the desktop's keyboard settings.";
+  const wlroots: DesktopPaths = {
+    wayland: true,
+    typing: "virtual_keyboard",
+    clipboard: "data_control",
+    shortcut: "command_line",
+    focus: "current_focus",
+  };
+  const gnome: DesktopPaths = { ...wlroots, typing: "remote_desktop", clipboard: "x11", shortcut: "portal" };
+  const view = (desktop: DesktopPaths, shortcut: StateView["shortcut"], ui_language = "en") => {
+    const sample = sampleView({ wayland: true, desktop, shortcut });
+    return { ...sample, settings: { ...sample.settings, ui_language } };
+  };
+  // The card is closed once the set-up is ready; the user opens it to see the details.
+  const mountOpen = async (state: StateView, table = en) => {
+    await mount({ get_state: state });
+    fireEvent.click(await screen.findByRole("button", { name: table.reviewSetup }));
+  };
+  // Every text that says typing cannot happen, in both languages.
+  const noTyping = [
+    en.typingWayland,
+    de.typingWayland,
+    linuxTexts.en.typingWayland,
+    linuxTexts.de.typingWayland,
+    linuxTexts.en.wayland,
+    linuxTexts.de.wayland,
+  ];
+
+  it.each<[string, StateView, "en" | "de", string, string[]]>([
+    [
+      "wlroots: the virtual keyboard, and the command line bound by the desktop",
+      view(wlroots, { available: false, description: noPortal, wayland: true }),
+      "en",
+      "available",
+      [waylandTexts.en.typingVirtualKeyboard, waylandTexts.en.focusAtDelivery],
+    ],
+    [
+      "GNOME: the remote-desktop keyboard and the bound portal shortcut, in German",
+      view(gnome, { available: true, description: "Strg+Alt+Leertaste", wayland: true }, "de"),
+      "de",
+      "available",
+      [waylandTexts.de.typingRemoteDesktop, waylandTexts.de.focusAtDelivery],
+    ],
+    [
+      "no way to type: the clipboard, said as such",
+      view({ ...gnome, typing: "none" }, { available: false, description: "Waiting for the desktop to bind the shortcut.", wayland: true }),
+      "en",
+      "manual",
+      [waylandTexts.en.typingNone],
+    ],
+  ])("%s", async (_, state, language, typing, notes) => {
+    const table = language === "de" ? de : en;
+    await mountOpen(state, table);
+    const badge = await screen.findByTestId("typing-badge");
+    expect(badge.getAttribute("data-state")).toBe(typing);
+    expect(badge.textContent).toBe(table.permissionStates[typing as "available" | "manual"]);
+    expect(screen.getAllByTestId("typing-note").map((note) => note.textContent)).toEqual(notes);
+    // Never a typing badge that says one thing beside a note that says the other.
+    for (const text of noTyping) {
+      expect(document.body.textContent).not.toContain(text);
+    }
+    expect(document.body.textContent).not.toContain("voxlet --toggle");
+    expect(document.body.textContent).not.toMatch(/Windows|macOS|⌘/);
+  });
+
+  it("without the shortcut portal shows the ready bindings for press and release", async () => {
+    await mountOpen(view(wlroots, { available: false, description: noPortal, wayland: true }));
+    const row = await screen.findByTestId("shortcut-path");
+    expect(row.getAttribute("data-path")).toBe("command_line");
+    expect(row.textContent).toContain("voxlet --start");
+    expect(row.textContent).toContain("voxlet --stop");
+    expect(screen.getByTestId("sway-bindings").textContent).toBe(
+      "bindsym Ctrl+Alt+space exec voxlet --start\nbindsym --release Ctrl+Alt+space exec voxlet --stop",
+    );
+    expect(screen.getByTestId("shortcut-unavailable").textContent).toBe(`${en.shortcutUnavailable} ${noPortal}`);
+  });
+
+  it.each<[string, StateView["shortcut"], string, string]>([
+    ["bound: the keys as the desktop names them", { available: true, description: "Ctrl+Alt+Space", wayland: true }, "available", "Ctrl+Alt+Space"],
+    [
+      "refused: why",
+      { available: false, description: "The shortcut was not allowed in the desktop's dialog.", wayland: true },
+      "not_granted",
+      "The shortcut was not allowed in the desktop's dialog.",
+    ],
+    [
+      "not answered yet",
+      { available: false, description: "Waiting for the desktop to bind the shortcut.", wayland: true },
+      "not_granted",
+      "Waiting for the desktop to bind the shortcut.",
+    ],
+  ])("through the shortcut portal, %s", async (_, shortcut, badge, trigger) => {
+    await mountOpen(view(gnome, shortcut));
+    const row = await screen.findByTestId("shortcut-path");
+    expect(row.getAttribute("data-path")).toBe("portal");
+    expect(screen.getByTestId("shortcut-badge").getAttribute("data-state")).toBe(badge);
+    expect(screen.getByTestId("shortcut-trigger").textContent).toBe(trigger);
+    expect(screen.queryByTestId("sway-bindings")).toBeNull();
+    expect(screen.queryByTestId("shortcut-unavailable") !== null).toBe(!shortcut.available);
+  });
+
+  it.each([
+    ["Control+Alt+Space", "Ctrl+Alt+space"],
+    ["Command+Shift+D", "Mod4+Shift+d"],
+    ["Alt+F9", "Alt+F9"],
+    ["Control+ArrowUp", "Ctrl+Up"],
+    ["Control+Alt+7", "Ctrl+Alt+7"],
+  ])("writes %s for sway as %s", (combination, sway) => {
+    expect(swayCombination(combination)).toBe(sway);
   });
 });
