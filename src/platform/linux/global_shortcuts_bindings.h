@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/global_shortcuts.h"
+
+#include <utility>
+
+namespace voxlet::platform {
+
+// Where the desktop lets no app bind a global shortcut (sway, river and other compositors
+// without the GlobalShortcuts portal): nothing is registered, and `reason` tells the user to bind
+// the command line (voxlet --start on press, voxlet --stop on release) in the desktop's own
+// settings instead.
+class DesktopBindingShortcuts final : public GlobalShortcuts {
+public:
+    explicit DesktopBindingShortcuts(Sentence reason) : m_reason(std::move(reason)) {}
+
+    [[nodiscard]] std::optional<Sentence> unavailable() const override { return m_reason; }
+    Status unregister_all() override { return {}; }
+    Status register_shortcut(const shortcuts::Accelerator& /*accelerator*/,
+                             std::function<void(ShortcutState)> /*handler*/) override {
+        return m_reason;
+    }
+
+private:
+    Sentence m_reason;
+};
+
+} // namespace voxlet::platform
