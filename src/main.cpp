@@ -5,11 +5,10 @@
 #include "dictation/capture_source.h"
 #include "platform/linux/audio_pulse.h"
 #include "platform/linux/autostart_xdg.h"
-#include "platform/linux/clipboard_gtk.h"
 #include "platform/linux/connection_owners_procfs.h"
 #include "platform/linux/credentials_libsecret.h"
+#include "platform/linux/desktop_facilities.h"
 #include "platform/linux/global_shortcuts_x11.h"
-#include "platform/linux/keyboard_x11.h"
 #include "platform/linux/notifier_gio.h"
 #include "platform/linux/opener_gio.h"
 #include "platform/linux/paths_xdg.h"
@@ -99,24 +98,24 @@ int main(int argc, char** argv) {
     platform::SecretServiceCredentialStore credentials;
     // The sign-in listener serves only programs of this user.
     platform::ProcNetConnectionOwners connection_owners;
-    // Typing and the global shortcut use connections of their own to the X server, so they can
-    // work off the user-interface thread; the clipboard is served from that thread. The shortcut
-    // stands aside while the keyboard types, so typed text never triggers it.
+    // Typing and the global shortcut use connections of their own to the display server, so they
+    // can work off the user-interface thread. The shortcut stands aside while the keyboard types,
+    // so typed text never triggers it. Typing and the clipboard take the ways the session offers.
     platform::X11GlobalShortcuts shortcuts;
-    platform::GtkTextClipboard clipboard;
-    platform::X11Keyboard keyboard(&shortcuts);
+    auto desktop = platform::desktop_facilities(&shortcuts);
     // Failures while the main window is hidden are told through the desktop's notifications.
     platform::GioNotifier notifier;
 
     app::Runtime runtime;
-    auto made =
-        program::make_app(platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts,
-                                             credentials, clipboard, keyboard, **audio, notifier},
-                          runtime.executor(), runtime.blocking_executor(), timings, *addresses);
+    auto made = program::make_app(
+        platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts, credentials,
+                           *desktop.clipboard, *desktop.keyboard, **audio, notifier},
+        runtime.executor(), runtime.blocking_executor(), timings, *addresses);
     if (!made) {
         return could_not_start(made.error());
     }
     app::App& application = **made;
+    application.set_desktop_paths(desktop.paths);
     // Dictations record from the microphone through the audio system above.
     application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
     auto commands = program::application_commands();

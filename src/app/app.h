@@ -3,6 +3,7 @@
 #include "app/app_config.h"
 #include "app/app_state.h"
 #include "app/timings.h"
+#include "domain/desktop_paths.h"
 #include "platform/platform.h"
 
 #include <boost/asio/any_io_executor.hpp>
@@ -57,6 +58,11 @@ public:
         return m_capture_source;
     }
 
+    // The ways of typing, the clipboard and the shortcut the desktop session offers, chosen at
+    // start-up; an X11 session's unless told otherwise.
+    void set_desktop_paths(const domain::DesktopPaths& paths) { m_desktop_paths = paths; }
+    const domain::DesktopPaths& desktop_paths() const { return m_desktop_paths; }
+
 private:
     platform::Platform m_platform;
     boost::asio::any_io_executor m_executor;
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<AppState> m_state;
     std::filesystem::path m_settings_path;
     std::shared_ptr<dictation::CaptureSource> m_capture_source;
+    domain::DesktopPaths m_desktop_paths;
 };
 
 } // namespace voxlet::app

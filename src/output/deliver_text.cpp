@@ -14,7 +14,12 @@ DeliveryResult deliver_text(app::App& app, const std::string& text, settings::Ou
     DeliveryResult result{.inserted = false, .copied = false, .message = "ready"};
     const bool wants_insert =
         output == settings::Output::Insert || output == settings::Output::Both;
-    if (wants_insert) {
+    // Where the desktop offers no way to type, the clipboard is the only way left to deliver, so
+    // it takes the text even when only typing was asked for.
+    const bool cannot_type = app.desktop_paths().typing == domain::TypingPath::None;
+    if (wants_insert && cannot_type) {
+        result.message = "typing_unavailable";
+    } else if (wants_insert) {
         // Typed only into the window the dictation started in, and never into our own window.
         auto& keyboard = app.platform().keyboard;
         const bool same_window =
@@ -27,7 +32,8 @@ DeliveryResult deliver_text(app::App& app, const std::string& text, settings::Ou
             result.message = "insertion_failed";
         }
     }
-    if (output == settings::Output::Both || output == settings::Output::Clipboard) {
+    if (output == settings::Output::Both || output == settings::Output::Clipboard ||
+        (wants_insert && cannot_type)) {
         // Written also when typing failed or was skipped, so the text is at hand either way.
         if (write_clipboard_text(app, text)) {
             result.copied = true;

@@ -21,6 +21,7 @@ boost::asio::awaitable<nlohmann::json> state_view(app::App& app) {
         {"platform", "linux"},
         // A desktop without global shortcuts (Wayland) is told by the shortcut's state.
         {"wayland", shortcut.value("wayland", false)},
+        {"desktop", domain::to_json(app.desktop_paths())},
         {"version", app::version},
         {"permissions", permissions::permission_state(app)},
         {"release_channel", app::release_channel},

@@ -71,6 +71,31 @@ TEST_F(TextDelivery, FollowsTheOutputSettingAndTheFocusRule) {
     }
 }
 
+TEST_F(TextDelivery, WithoutAWayToTypeTheTextGoesOnTheClipboardAndSaysSo) {
+    t.application->set_desktop_paths({.wayland = true, .typing = voxlet::domain::TypingPath::None});
+    constexpr voxlet::platform::WindowHandle target = 42;
+    t.fakes.keyboard.focused = target;
+    for (const auto output : {Output::Insert, Output::Both}) {
+        t.fakes.clipboard.text.reset();
+        t.fakes.clipboard.fail_write = false;
+        auto result = deliver_text(*t.application, "Hallo Welt", output, target, false);
+        EXPECT_EQ(result, (voxlet::output::DeliveryResult{
+                              .inserted = false, .copied = true, .message = "typing_unavailable"}));
+        EXPECT_EQ(t.fakes.clipboard.text, "Hallo Welt");
+
+        t.fakes.clipboard.fail_write = true;
+        result = deliver_text(*t.application, "Hallo Welt", output, target, false);
+        EXPECT_EQ(result, (voxlet::output::DeliveryResult{
+                              .inserted = false, .copied = false, .message = "clipboard_failed"}));
+    }
+    EXPECT_EQ(t.fakes.keyboard.typed, "") << "nothing is typed where no way to type exists";
+    t.fakes.clipboard.fail_write = false;
+    t.fakes.clipboard.text.reset();
+    EXPECT_EQ(deliver_text(*t.application, "Hallo Welt", Output::Manual, target, false).message,
+              "manual_copy");
+    EXPECT_FALSE(t.fakes.clipboard.text) << "a manual result stays off the clipboard";
+}
+
 class CopyResult : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(t.start()); }

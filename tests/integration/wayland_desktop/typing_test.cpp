@@ -1,0 +1,162 @@
+#include "platform/linux/clipboard_wayland.h"
+#include "platform/linux/desktop_facilities.h"
+#include "platform/linux/keyboard_wayland.h"
+#include "wayland_session.h"
+
+namespace voxlet::testing {
+namespace {
+
+// Distinct characters no layout has, more than one keymap holds.
+std::string many_unusual_characters(char32_t count) {
+    std::string out;
+    for (char32_t c = 0x4E00; c < 0x4E00 + count; ++c) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+struct TypingCase {
+    std::string text;
+    std::string arrives; // what the text view holds afterwards
+};
+
+const std::vector<TypingCase>& typing_cases() {
+    static const std::vector<TypingCase> cases{
+        {"Hello, World! 0123456789", "Hello, World! 0123456789"},
+        {"yz YZ ()[]{}<>@#$%^&*_+=|\\/?~`'\";:-", "yz YZ ()[]{}<>@#$%^&*_+=|\\/?~`'\";:-"},
+        {"Gr\xC3\xBC\xC3\x9F"
+         "e, \xC3\x84rger, \xC3\x96l, \xC3\x9C"
+         "bel",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e, \xC3\x84rger, \xC3\x96l, \xC3\x9C"
+         "bel"},
+        {"5 \xE2\x82\xAC, caf\xC3\xA9, \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 ok",
+         "5 \xE2\x82\xAC, caf\xC3\xA9, \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 ok"},
+        {"\xE4\xB8\xAD\xE6\x96\x87\xE8\xBE\x93\xE5\x85\xA5",
+         "\xE4\xB8\xAD\xE6\x96\x87\xE8\xBE\x93\xE5\x85\xA5"},
+        {"ok \xF0\x9F\x98\x80\xF0\x9F\x8E\x89 done", "ok \xF0\x9F\x98\x80\xF0\x9F\x8E\x89 done"},
+        {"line one\nline two\r\nline three", "line one\nline two\nline three"},
+        {"col1\tcol2", "col1\tcol2"},
+        {many_unusual_characters(450), many_unusual_characters(450)},
+    };
+    return cases;
+}
+
+// One connection to the session's compositor per test, as the program has one.
+class WaylandDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto made = platform::WaylandConnection::create();
+        ASSERT_TRUE(made) << made.error().text();
+        connection = std::move(*made);
+    }
+    std::unique_ptr<platform::WaylandConnection> connection;
+};
+
+class WaylandTyping : public WaylandDesktop, public ::testing::WithParamInterface<std::string> {
+protected:
+    void TearDown() override { keyboard_layout("us"); }
+};
+
+TEST_P(WaylandTyping, PutsExactlyTheTextIntoTheFocusedNativeWindow) {
+    auto keyboard = platform::WaylandKeyboard::create(
+        *connection, platform::WaylandToplevels::create(*connection));
+    ASSERT_TRUE(keyboard) << keyboard.error().text();
+    keyboard_layout(GetParam());
+    WaylandTextTarget target(VOXLET_WAYLAND_TEXT_TARGET);
+    ASSERT_TRUE(target.focused());
+    ASSERT_TRUE((*keyboard)->focused_window());
+
+    std::string expected;
+    for (const auto& c : typing_cases()) {
+        const auto typed = (*keyboard)->type_text(c.text);
+        ASSERT_TRUE(typed) << typed.error().text();
+        expected += c.arrives;
+        const auto arrived = target.text_when(expected);
+        EXPECT_EQ(arrived, expected) << "after typing " << c.text;
+        expected = arrived; // one wrong case does not spoil the next
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, WaylandTyping, ::testing::Values("us", "de"),
+                         [](const ::testing::TestParamInfo<std::string>& layout) {
+                             return layout.param;
+                         });
+
+TEST_F(WaylandDesktop, TheFocusedWindowIsTheOneTheCompositorActivated) {
+    auto keyboard = platform::WaylandKeyboard::create(
+        *connection, platform::WaylandToplevels::create(*connection));
+    ASSERT_TRUE(keyboard) << keyboard.error().text();
+    WaylandTextTarget first(VOXLET_WAYLAND_TEXT_TARGET);
+    ASSERT_TRUE(first.focused());
+    const auto first_window = (*keyboard)->focused_window();
+    ASSERT_TRUE(first_window);
+
+    WaylandTextTarget second(VOXLET_WAYLAND_TEXT_TARGET);
+    ASSERT_TRUE(second.focused());
+    const auto second_window = (*keyboard)->focused_window();
+    ASSERT_TRUE(second_window);
+    EXPECT_NE(second_window, first_window);
+
+    ASSERT_EQ(std::system("swaymsg -q focus prev"), 0);
+    ASSERT_TRUE(first.focused());
+    EXPECT_EQ((*keyboard)->focused_window(), first_window);
+}
+
+TEST_F(WaylandDesktop, WithoutTheWindowListTheTextGoesWhereTheUserIs) {
+    auto keyboard = platform::WaylandKeyboard::create(*connection, nullptr);
+    ASSERT_TRUE(keyboard) << keyboard.error().text();
+    WaylandTextTarget first(VOXLET_WAYLAND_TEXT_TARGET);
+    ASSERT_TRUE(first.focused());
+    const auto at_start = (*keyboard)->focused_window();
+    WaylandTextTarget second(VOXLET_WAYLAND_TEXT_TARGET);
+    ASSERT_TRUE(second.focused());
+    EXPECT_EQ((*keyboard)->focused_window(), at_start);
+    ASSERT_TRUE((*keyboard)->type_text("here"));
+    EXPECT_EQ(second.text_when("here"), "here");
+    EXPECT_EQ(first.text(), "");
+}
+
+TEST_F(WaylandDesktop, ANullCharacterTypesNothing) {
+    auto keyboard = platform::WaylandKeyboard::create(*connection, nullptr);
+    ASSERT_TRUE(keyboard) << keyboard.error().text();
+    WaylandTextTarget target(VOXLET_WAYLAND_TEXT_TARGET);
+    ASSERT_TRUE(target.focused());
+    EXPECT_FALSE((*keyboard)->type_text(std::string("before\0after", 12)));
+    ASSERT_TRUE((*keyboard)->type_text("x"));
+    EXPECT_EQ(target.text_when("x"), "x") << "nothing of the refused text arrived";
+}
+
+TEST_F(WaylandDesktop, AnotherWaylandClientPastesTheClipboard) {
+    auto clipboard = platform::WaylandDataControlClipboard::create(*connection);
+    ASSERT_TRUE(clipboard) << clipboard.error().text();
+    for (const std::string text : {"Gr\xC3\xBC\xC3\x9F"
+                                   "e \xE2\x82\xAC \xE4\xB8\xAD \xF0\x9F\x98\x80",
+                                   "two\nlines"}) {
+        ASSERT_TRUE((*clipboard)->set_text(text));
+        EXPECT_EQ(clipboard_as_wayland_clients_see_it(), text);
+    }
+    // Another program takes the clipboard; the next text takes it back.
+    ASSERT_EQ(std::system("wl-copy someone-else"), 0);
+    EXPECT_EQ(clipboard_as_wayland_clients_see_it(), "someone-else");
+    ASSERT_TRUE((*clipboard)->set_text("ours again"));
+    EXPECT_EQ(clipboard_as_wayland_clients_see_it(), "ours again");
+}
+
+TEST(WaylandSession, TheProgramChoosesTheCompositorsWays) {
+    const auto offers = platform::session_offers_from_environment();
+    ASSERT_TRUE(offers.wayland_session);
+    const auto facilities = platform::desktop_facilities(nullptr, offers);
+    EXPECT_EQ(domain::to_json(facilities.paths), (nlohmann::json{{"wayland", true},
+                                                                 {"typing", "virtual_keyboard"},
+                                                                 {"clipboard", "data_control"},
+                                                                 {"shortcut", "command_line"},
+                                                                 {"focus", "same_window"}}));
+    ASSERT_TRUE(facilities.clipboard->set_text("chosen"));
+    EXPECT_EQ(clipboard_as_wayland_clients_see_it(), "chosen");
+}
+
+} // namespace
+} // namespace voxlet::testing
