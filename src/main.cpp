@@ -108,8 +108,8 @@ int main(int argc, char** argv) {
 
     app::Runtime runtime;
     auto made = program::make_app(
-        platform::Platform{**shell, **tray, paths, *autostart, opener, shortcuts, credentials,
-                           *desktop.clipboard, *desktop.keyboard, **audio, notifier},
+        platform::Platform{**shell, **tray, paths, *autostart, opener, *desktop.shortcuts,
+                           credentials, *desktop.clipboard, *desktop.keyboard, **audio, notifier},
         runtime.executor(), runtime.blocking_executor(), timings, *addresses);
     if (!made) {
         return could_not_start(made.error());
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     const int status = (*shell)->run();
     running = nullptr;
     // No shortcut may reach the application while it goes away.
-    (void)shortcuts.unregister_all();
+    (void)desktop.shortcuts->unregister_all();
     program::finish_exit(application);
     runtime.shutdown();
     auth::set_connection_owners(nullptr);

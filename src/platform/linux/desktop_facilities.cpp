@@ -2,8 +2,13 @@
 
 #include "platform/linux/clipboard_gtk.h"
 #include "platform/linux/clipboard_wayland.h"
+#include "platform/linux/global_shortcuts_bindings.h"
+#include "platform/linux/global_shortcuts_portal.h"
+#include "platform/linux/global_shortcuts_x11.h"
+#include "platform/linux/keyboard_portal.h"
 #include "platform/linux/keyboard_wayland.h"
 #include "platform/linux/keyboard_x11.h"
+#include "platform/linux/paths_xdg.h"
 #include "platform/linux/wayland_toplevels.h"
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
@@ -34,6 +39,19 @@ void add_compositor_offers(WaylandConnection& connection, SessionOffers& offers)
         connection.global(zwlr_foreign_toplevel_manager_v1_interface.name).has_value();
 }
 
+void add_portal_offers(const PortalConnection& portal, SessionOffers& offers) {
+    offers.global_shortcuts_portal =
+        portal.interface_version("org.freedesktop.portal.GlobalShortcuts").has_value();
+    offers.remote_desktop_portal =
+        portal.interface_version("org.freedesktop.portal.RemoteDesktop").has_value();
+}
+
+// Where the RemoteDesktop portal's restore token is kept: beside the settings.
+std::filesystem::path restore_token_file() {
+    auto folder = XdgPaths().settings_folder();
+    return folder ? *folder / "remote-desktop-token" : std::filesystem::path();
+}
+
 } // namespace
 
 DesktopFacilities desktop_facilities(X11GlobalShortcuts* own_shortcuts, SessionOffers offers) {
@@ -42,6 +60,10 @@ DesktopFacilities desktop_facilities(X11GlobalShortcuts* own_shortcuts, SessionO
         if (auto connection = WaylandConnection::create()) {
             facilities.wayland = std::move(*connection);
             add_compositor_offers(*facilities.wayland, offers);
+        }
+        if (auto portal = PortalConnection::create()) {
+            facilities.portal = std::move(*portal);
+            add_portal_offers(*facilities.portal, offers);
         }
     }
     if (facilities.wayland && offers.virtual_keyboard) {
@@ -61,7 +83,32 @@ DesktopFacilities desktop_facilities(X11GlobalShortcuts* own_shortcuts, SessionO
             offers.data_control = false;
         }
     }
+    // The portal's keyboard only where the compositor's own is missing: it asks the user for
+    // consent, the virtual keyboard does not.
+    if (facilities.portal && offers.remote_desktop_portal && !facilities.keyboard) {
+        if (auto keyboard = PortalKeyboard::create(*facilities.portal, restore_token_file())) {
+            facilities.keyboard = std::move(*keyboard);
+        } else {
+            offers.remote_desktop_portal = false;
+        }
+    }
+    std::optional<Sentence> no_shortcut;
+    if (facilities.portal && offers.global_shortcuts_portal) {
+        if (auto shortcuts = PortalGlobalShortcuts::create(*facilities.portal)) {
+            facilities.wayland_shortcuts = std::move(*shortcuts);
+        } else {
+            offers.global_shortcuts_portal = false;
+            no_shortcut = shortcuts.error();
+        }
+    }
     facilities.paths = choose_desktop_paths(offers);
+    if (facilities.paths.shortcut == domain::ShortcutPath::CommandLine) {
+        facilities.wayland_shortcuts = std::make_unique<DesktopBindingShortcuts>(
+            no_shortcut.value_or(Sentence(no_shortcut_portal)));
+    }
+    facilities.shortcuts = facilities.wayland_shortcuts
+                               ? facilities.wayland_shortcuts.get()
+                               : static_cast<GlobalShortcuts*>(own_shortcuts);
     if (!facilities.keyboard) {
         if (facilities.paths.typing == domain::TypingPath::X11Keys) {
             facilities.keyboard = std::make_unique<X11Keyboard>(own_shortcuts);

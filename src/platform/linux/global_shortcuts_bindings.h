@@ -6,6 +6,11 @@
 
 namespace voxlet::platform {
 
+// Why a desktop without the GlobalShortcuts portal has no shortcut of Voxlet's own.
+inline constexpr const char* no_shortcut_portal =
+    "This desktop offers no global shortcut to apps. Bind voxlet --start to a key press and "
+    "voxlet --stop to its release in the desktop's keyboard settings.";
+
 // Where the desktop lets no app bind a global shortcut (sway, river and other compositors
 // without the GlobalShortcuts portal): nothing is registered, and `reason` tells the user to bind
 // the command line (voxlet --start on press, voxlet --stop on release) in the desktop's own

@@ -1,5 +1,6 @@
 #include "platform/linux/global_shortcuts_portal.h"
 
+#include "platform/linux/global_shortcuts_bindings.h"
 #include "platform/linux/portal_trigger.h"
 
 #include <string_view>
@@ -14,9 +15,6 @@ constexpr const char* session_interface = "org.freedesktop.portal.Session";
 constexpr const char* shortcut_id = "dictation";
 constexpr const char* shortcut_description = "Start and stop a dictation";
 
-const char* const no_portal =
-    "This desktop offers no global shortcut to apps. Bind voxlet --start to a key press and "
-    "voxlet --stop to its release in the desktop's keyboard settings.";
 const char* const session_refused = "The desktop did not open a shortcut session for Voxlet.";
 const char* const bind_cancelled = "The shortcut was not allowed in the desktop's dialog.";
 const char* const bind_failed = "The desktop could not bind Voxlet's shortcut.";
@@ -81,7 +79,7 @@ Result<std::string> outcome_of(const std::string& description) {
 Result<std::unique_ptr<PortalGlobalShortcuts>>
 PortalGlobalShortcuts::create(PortalConnection& portal) {
     if (!portal.interface_version(shortcuts_interface)) {
-        return fail(no_portal);
+        return fail(no_shortcut_portal);
     }
     return std::unique_ptr<PortalGlobalShortcuts>(new PortalGlobalShortcuts(portal));
 }

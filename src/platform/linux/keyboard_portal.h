@@ -24,8 +24,7 @@ struct PortalTypingTiming {
 // keyboard, started when the keyboard is made so the desktop asks for consent at start-up rather
 // than when a text is ready, and each character sent as its keysym (a line feed as Return). Where
 // the portal can keep the consent, its restore token is kept in `token_file`, readable only by
-// the user, so the desktop asks once. Wayland tells no program which window has the focus, so
-// there is none to report.
+// the user, so the desktop asks once.
 class PortalKeyboard final : public Keyboard {
 public:
     // Fails with a sentence when the session's portal has no RemoteDesktop interface.
@@ -36,7 +35,10 @@ public:
     PortalKeyboard(const PortalKeyboard&) = delete;
     PortalKeyboard& operator=(const PortalKeyboard&) = delete;
 
-    std::optional<WindowHandle> focused_window() override { return std::nullopt; }
+    // No program can tell which window has the focus, so the focus is always the same handle:
+    // the text goes to whatever the user has focused at delivery.
+    std::optional<WindowHandle> focused_window() override { return current_focus; }
+    static constexpr WindowHandle current_focus = 1;
     Status type_text(const std::string& text) override;
 
 private:
