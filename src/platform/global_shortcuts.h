@@ -32,9 +32,7 @@ public:
     // describes it, or why it bound nothing. Called again when the user changes the trigger in
     // the desktop's settings. Called on a thread of the facility, never after unregister_all
     // returned for the registration it answers.
-    virtual void set_binding_listener(std::function<void(Result<std::string>)> listener) {
-        (void)listener;
-    }
+    virtual void set_binding_listener(std::function<void(Result<std::string>)> /*listener*/) {}
 };
 
 } // namespace voxlet::platform
