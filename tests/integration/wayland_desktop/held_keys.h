@@ -40,6 +40,7 @@ public:
         xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
         const xkb_rule_names us{nullptr, nullptr, "us", nullptr, nullptr};
         xkb_keymap* keymap = xkb_keymap_new_from_names(context, &us, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        m_super = 1U << xkb_keymap_mod_get_index(keymap, XKB_MOD_NAME_LOGO);
         char* text = xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
         const std::string keymap_text = text;
         std::free(text);
@@ -62,20 +63,32 @@ public:
     HeldKeys(const HeldKeys&) = delete;
     HeldKeys& operator=(const HeldKeys&) = delete;
 
-    // Presses or releases a key; answers once the compositor has handled it.
+    // Presses or releases a key; answers once the compositor has handled it. A virtual keyboard
+    // tells its modifiers itself (the compositor does not derive them from its keys), so the
+    // Super key brings the Super modifier along.
     void press(std::uint32_t key) { send(key, WL_KEYBOARD_KEY_STATE_PRESSED); }
     void release(std::uint32_t key) { send(key, WL_KEYBOARD_KEY_STATE_RELEASED); }
 
 private:
     void send(std::uint32_t key, std::uint32_t state) {
         ASSERT_NE(m_keyboard, nullptr);
-        zwp_virtual_keyboard_v1_key(m_keyboard, ++m_time, key, state);
+        const bool pressed = state == WL_KEYBOARD_KEY_STATE_PRESSED;
+        if (key == key_left_meta && pressed) {
+            zwp_virtual_keyboard_v1_key(m_keyboard, ++m_time, key, state);
+            zwp_virtual_keyboard_v1_modifiers(m_keyboard, m_super, 0, 0, 0);
+        } else if (key == key_left_meta) {
+            zwp_virtual_keyboard_v1_modifiers(m_keyboard, 0, 0, 0, 0);
+            zwp_virtual_keyboard_v1_key(m_keyboard, ++m_time, key, state);
+        } else {
+            zwp_virtual_keyboard_v1_key(m_keyboard, ++m_time, key, state);
+        }
         ASSERT_TRUE(m_connection.sync(std::chrono::seconds(5)));
     }
 
     platform::WaylandConnection& m_connection;
     zwp_virtual_keyboard_v1* m_keyboard = nullptr;
     std::uint32_t m_time = 0;
+    std::uint32_t m_super = 0;
 };
 
 } // namespace voxlet::testing
