@@ -48,9 +48,14 @@ TEST_F(Commands, ArgumentsAreCheckedBeforeTheHandlerRuns) {
 TEST_F(Commands, StateViewHasEveryMember) {
     auto view = t.call("get_state");
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->size(), 11u);
+    EXPECT_EQ(view->size(), 12u);
     EXPECT_EQ((*view)["platform"], "linux");
     EXPECT_EQ((*view)["wayland"], false);
+    EXPECT_EQ((*view)["desktop"], (json{{"wayland", false},
+                                        {"typing", "x11"},
+                                        {"clipboard", "x11"},
+                                        {"shortcut", "x11"},
+                                        {"focus", "same_window"}}));
     EXPECT_EQ((*view)["version"], "0.1.3");
     EXPECT_EQ((*view)["release_channel"], "preview");
     EXPECT_EQ((*view)["settings"].size(), 9u);

@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {.x11_display = true, .wayland_session = true},
                    {true, TypingPath::None, ClipboardPath::X11Selection, ShortcutPath::CommandLine,
                     FocusRule::CurrentFocus}}),
-    [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ChoiceCase>& choice) { return choice.param.name; });
 
 } // namespace
 } // namespace voxlet::platform

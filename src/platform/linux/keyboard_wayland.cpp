@@ -121,6 +121,9 @@ Status WaylandKeyboard::type_text(const std::string& text) {
     if (!characters) {
         return characters.error();
     }
+    if (characters->empty()) {
+        return {};
+    }
     const std::lock_guard typing(m_typing);
     if (!m_connection.alive()) {
         return connection_lost();

@@ -83,11 +83,17 @@ protected:
 void bind_the_readme_lines() {
     const std::string voxlet =
         std::string("env XDG_RUNTIME_DIR=") + std::getenv("XDG_RUNTIME_DIR") + " " + VOXLET_BINARY;
-    ASSERT_EQ(std::system(("swaymsg -q -- bindsym Mod4+d exec '" + voxlet + " --start'").c_str()),
-              0);
+    ASSERT_EQ(
+        std::system(
+            ("swaymsg -q -- bindsym --no-repeat Mod4+d exec '" + voxlet + " --start'").c_str()),
+        0);
     ASSERT_EQ(std::system(
                   ("swaymsg -q -- bindsym --release Mod4+d exec '" + voxlet + " --stop'").c_str()),
               0);
+    // sway gives a window the focus when it appears, whatever the window asks; the overlay must
+    // leave it where the text is going.
+    ASSERT_EQ(
+        std::system("swaymsg -q -- no_focus '[class=\"Voxlet\" title=\"^Voxlet recording$\"]'"), 0);
 }
 
 TEST_F(SwayBindings, HoldingTheBoundKeysTypesTheTranscriptIntoTheNativeWindow) {
@@ -108,6 +114,7 @@ TEST_F(SwayBindings, HoldingTheBoundKeysTypesTheTranscriptIntoTheNativeWindow) {
             return all.size() == 1 && all[0]["audio"]["bytes"].get<int>() > 32000;
         },
         std::chrono::seconds(30));
+    EXPECT_EQ(std::system("grim " VOXLET_ARTIFACTS "/sway-bindings-recording.png"), 0);
     keys.release(key_d);
     keys.release(key_left_meta);
     ASSERT_TRUE(recording) << "no dictation recorded a second of audio: " << dictations().dump();
@@ -116,7 +123,11 @@ TEST_F(SwayBindings, HoldingTheBoundKeysTypesTheTranscriptIntoTheNativeWindow) {
                                    "e aus Wayland \xE2\x82\xAC";
     EXPECT_EQ(target.text_when(transcript, std::chrono::seconds(30)), transcript)
         << dictations().dump();
-    // The desktop as a person would see it after the dictation, kept for a look.
+    // The desktop as a person sees it once the overlay has gone, kept for a look.
+    EXPECT_TRUE(eventually(
+        [] { return shell("swaymsg -t get_tree").find("Voxlet recording") == std::string::npos; },
+        std::chrono::seconds(15)))
+        << "the overlay stayed";
     EXPECT_EQ(std::system("grim " VOXLET_ARTIFACTS "/sway-bindings-typed.png"), 0);
     EXPECT_EQ(dictations().size(), 1U);
     EXPECT_TRUE(voxlet.alive());

@@ -1,3 +1,4 @@
+#include "held_keys.h"
 #include "platform/linux/clipboard_wayland.h"
 #include "platform/linux/desktop_facilities.h"
 #include "platform/linux/keyboard_wayland.h"
@@ -117,6 +118,22 @@ TEST_F(WaylandDesktop, WithoutTheWindowListTheTextGoesWhereTheUserIs) {
     ASSERT_TRUE((*keyboard)->type_text("here"));
     EXPECT_EQ(second.text_when("here"), "here");
     EXPECT_EQ(first.text(), "");
+}
+
+TEST_F(WaylandDesktop, ModifiersTheUserHoldsDoNotTurnTheTextIntoCommands) {
+    auto keyboard = platform::WaylandKeyboard::create(*connection, nullptr);
+    ASSERT_TRUE(keyboard) << keyboard.error().text();
+    HeldKeys user(*connection);
+    WaylandTextTarget target(VOXLET_WAYLAND_TEXT_TARGET);
+    ASSERT_TRUE(target.focused());
+    ASSERT_TRUE((*keyboard)->type_text("first "));
+    ASSERT_EQ(target.text_when("first "), "first ");
+    // Control+A would select everything and the next letters replace it.
+    user.press(key_left_control);
+    const auto typed = (*keyboard)->type_text("and a second");
+    user.release(key_left_control);
+    ASSERT_TRUE(typed) << typed.error().text();
+    EXPECT_EQ(target.text_when("first and a second"), "first and a second");
 }
 
 TEST_F(WaylandDesktop, ANullCharacterTypesNothing) {

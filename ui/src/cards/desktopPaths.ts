@@ -56,8 +56,15 @@ export function swayCombination(shortcut: string): string {
     .join("+");
 }
 
-/** The two sway lines that give hold-to-talk: start on press, stop on release. */
+/**
+ * The sway lines that give hold-to-talk: start on press (once, not again while the key repeats),
+ * stop on release, and keep the overlay from taking the focus, which sway gives every new window.
+ */
 export function swayBindings(shortcut: string): string[] {
   const keys = swayCombination(shortcut);
-  return [`bindsym ${keys} exec voxlet --start`, `bindsym --release ${keys} exec voxlet --stop`];
+  return [
+    `bindsym --no-repeat ${keys} exec voxlet --start`,
+    `bindsym --release ${keys} exec voxlet --stop`,
+    'no_focus [class="Voxlet" title="^Voxlet recording$"]',
+  ];
 }
