@@ -4,8 +4,8 @@
 #include "app/app.h"
 #include "auth/access_token.h"
 #include "dictation/pending_result.h"
+#include "dictation/publish_snapshot.h"
 #include "dictation/service_dictation.h"
-#include "dictation/snapshot.h"
 
 namespace voxlet::dictation {
 

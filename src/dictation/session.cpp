@@ -4,6 +4,8 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include "dictation/session.h"
+
 #include "app/app.h"
 #include "app/task_failure.h"
 #include "auth/access_token.h"
@@ -11,11 +13,11 @@
 #include "dictation/allowance.h"
 #include "dictation/capture_source.h"
 #include "dictation/pending_result.h"
+#include "dictation/publish_snapshot.h"
 #include "dictation/result_judgement.h"
 #include "dictation/service_dictation.h"
 #include "dictation/session_context.h"
-#include "dictation/snapshot.h"
-#include "dictation/start_dictation.h"
+#include "dictation/warm_start.h"
 #include "output/deliver_text.h"
 #include "permissions/permissions.h"
 #include "telemetry/failure_codes.h"

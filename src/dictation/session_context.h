@@ -5,7 +5,7 @@
 #include "dictation/dictation_protocol.h"
 #include "dictation/session_waiter.h"
 #include "domain/active_dictation.h"
-#include "settings/settings.h"
+#include "domain/settings.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -51,19 +51,6 @@ struct SessionContext {
 // The set-up of a dictation: create it on the service, remember it as pending, check the stream
 // address, open the stream and wait until the service is ready.
 boost::asio::awaitable<SetupOutcome> set_up_stream(SessionContext& context);
-
-// Records into a buffer while the set-up runs; answers the ready stream and the buffered audio,
-// or the sentence that ends the dictation (a capture failure before a cancel before a set-up
-// failure).
-struct WarmStart {
-    ReadyStream ready;
-    std::vector<std::uint8_t> buffer;
-};
-boost::asio::awaitable<Result<WarmStart>> warm_start(SessionContext& context,
-                                                     SessionWaiter& waiter);
-
-// The longest warm-start buffer: 120 seconds of audio.
-inline constexpr std::uint64_t warm_start_buffer_limit = 3'840'000;
 
 inline constexpr const char* recording_cancelled = "Recording cancelled. No audio time was used.";
 inline constexpr const char* dictation_cancelled =

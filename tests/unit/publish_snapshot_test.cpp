@@ -1,4 +1,5 @@
 #include "app/overlay.h"
+#include "dictation/publish_snapshot.h"
 #include "dictation/snapshot.h"
 #include "support/snapshots.h"
 #include "support/test_app.h"
