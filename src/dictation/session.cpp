@@ -201,8 +201,7 @@ asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter
     }
     const auto delivery = output::deliver_text(app, *text, context.settings.output,
                                                start.target_window, start.main_window_focused);
-    const auto outcome =
-        telemetry::delivery_outcome(delivery.inserted, delivery.copied, delivery.message);
+    const auto outcome = telemetry::delivery_outcome(delivery);
     telemetry::send_usage_event(app, "dictation_delivered",
                                 {{"request_id", context.active->request_id},
                                  {"status", outcome.status},

@@ -16,8 +16,7 @@ namespace voxlet::output {
 // Delivers a transcript by the `output` setting: typed into `target_window` (Insert), put on the
 // clipboard (Clipboard), both, or left for the user to copy (Manual). Typing happens only when the
 // window that had the focus at the start still has it and was not the main window. Never fails:
-// what went wrong is in the record ("ready", "focus_changed", "insertion_failed",
-// "clipboard_failed", "manual_copy"), and the text stays in the result either way.
+// what went wrong is in the record's message, and the text stays in the result either way.
 DeliveryResult deliver_text(app::App& app, const std::string& text, settings::Output output,
                             std::optional<platform::WindowHandle> target_window,
                             bool main_window_focused);
