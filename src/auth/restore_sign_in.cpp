@@ -1,3 +1,5 @@
+#include "auth/restore_sign_in.h"
+
 #include "app/app.h"
 #include "auth/account_refresh.h"
 #include "auth/account_state.h"

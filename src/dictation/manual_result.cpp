@@ -19,7 +19,7 @@ Settled settle_manual_result(app::App& app, const DictationSnapshot& result, Man
             if (how == ManualClose::Copied) {
                 last->delivery.copied = true;
             } else {
-                last->delivery.message = "manual_closed";
+                last->delivery.message = output::DeliveryMessage::ManualClosed;
             }
         });
         current = DictationSnapshot::idle();

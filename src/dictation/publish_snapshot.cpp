@@ -1,3 +1,5 @@
+#include "dictation/publish_snapshot.h"
+
 #include "app/app.h"
 #include "app/events.h"
 #include "app/failure_notice.h"
@@ -72,21 +74,6 @@ void publish_snapshot(app::App& app, const DictationSnapshot& snapshot) {
         (snapshot.phase == DictationPhase::Success && !manual_copy_pending(snapshot))) {
         app::schedule_overlay_hide(app, sequence);
     }
-}
-
-void stop_active_dictation(app::App& app, StopKind kind) {
-    app.state().active_dictation.with([&](auto& active) {
-        if (!active) {
-            return;
-        }
-        active->stop->store(true);
-        if (kind == StopKind::CancelForExit) {
-            active->program_ending.store(true);
-        }
-        if (kind != StopKind::Stop) {
-            active->cancelled.store(true);
-        }
-    });
 }
 
 } // namespace voxlet::dictation

@@ -4,8 +4,8 @@
 #include "app/app.h"
 #include "auth/access_token.h"
 #include "dictation/pending_result.h"
+#include "dictation/publish_snapshot.h"
 #include "dictation/service_dictation.h"
-#include "dictation/snapshot.h"
 
 namespace voxlet::dictation {
 
@@ -61,13 +61,14 @@ asio::awaitable<Status> recover_result(app::App& app) {
         co_return fail(sentence);
     }
     const bool manual = state.settings.get().output == settings::Output::Manual;
-    publish_snapshot(app,
-                     DictationSnapshot::success(
-                         *pending, (*result)["text"].get<std::string>(),
-                         output::DeliveryResult{.inserted = false,
-                                                .copied = false,
-                                                .message = manual ? "manual_copy" : "recovered"},
-                         result->value("billed_seconds", json())));
+    publish_snapshot(
+        app, DictationSnapshot::success(
+                 *pending, (*result)["text"].get<std::string>(),
+                 output::DeliveryResult{.inserted = false,
+                                        .copied = false,
+                                        .message = manual ? output::DeliveryMessage::ManualCopy
+                                                          : output::DeliveryMessage::Recovered},
+                 result->value("billed_seconds", json())));
     set_pending_dictation(app, std::nullopt);
     co_return Status{};
 }

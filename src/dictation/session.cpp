@@ -4,18 +4,24 @@
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
+#include "dictation/session.h"
+
 #include "app/app.h"
+#include "app/events.h"
 #include "app/task_failure.h"
+#include "audio/capture_event.h"
 #include "auth/access_token.h"
 #include "auth/account_refresh.h"
 #include "dictation/allowance.h"
 #include "dictation/capture_source.h"
+#include "dictation/dictation_protocol.h"
 #include "dictation/pending_result.h"
+#include "dictation/publish_snapshot.h"
 #include "dictation/result_judgement.h"
 #include "dictation/service_dictation.h"
-#include "dictation/session_context.h"
-#include "dictation/snapshot.h"
-#include "dictation/start_dictation.h"
+#include "dictation/session_waiter.h"
+#include "dictation/stream_url.h"
+#include "dictation/upload_watchdog.h"
 #include "output/deliver_text.h"
 #include "permissions/permissions.h"
 #include "telemetry/failure_codes.h"
@@ -26,7 +32,15 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <iostream>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
+#include <vector>
 
 namespace voxlet::dictation {
 
@@ -35,289 +49,481 @@ using nlohmann::json;
 
 namespace {
 
+constexpr const char* recording_cancelled = "Recording cancelled. No audio time was used.";
+constexpr const char* dictation_cancelled =
+    "Dictation cancelled. Completed audio may already have used time.";
+
+// The longest recording kept while the stream is being set up: 120 seconds of audio.
+constexpr std::uint64_t connecting_buffer_limit = 3'840'000;
+// How long a failed set-up waits for the capture's first report (see record_while_connecting).
+constexpr auto capture_report_wait = std::chrono::seconds(1);
+// Less audio than this (a quarter second) is a tap of the shortcut, not a dictation.
+constexpr std::uint64_t shortest_dictation = 8000;
+
 std::int64_t milliseconds_since(Clock::time_point start) {
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
     return std::min<std::int64_t>(elapsed, 900'000);
 }
 
-// Sends audio in frames of at most 16,000 bytes.
-asio::awaitable<Status> send_frames(DictationStream& stream, UploadWatchdog& watchdog,
-                                    std::span<const std::uint8_t> audio) {
-    while (!audio.empty()) {
-        const auto frame = audio.first(std::min(audio.size(), max_frame_bytes));
-        if (auto sent = co_await send_audio_frame(stream, frame, watchdog); !sent) {
-            co_return sent;
-        }
-        audio = audio.subspan(frame.size());
-    }
-    co_return Status{};
-}
-
-// Starts the set-up on the session's executor; its outcome goes to the waiter. The session waits
-// for that outcome before it goes on, so the waiter and the context outlive the set-up.
-void start_set_up(SessionContext& context, const asio::any_io_executor& executor,
-                  SessionWaiter& waiter) {
-    asio::co_spawn(
-        executor,
-        [&context, &waiter]() -> asio::awaitable<void> {
-            // Awaited into a variable of its own: GCC 12 mishandles temporaries that live across
-            // a co_await inside a call's arguments.
-            SetupOutcome result = co_await set_up_stream(context);
-            waiter.deliver_setup(std::make_shared<SetupOutcome>(std::move(result)));
-        },
-        [&waiter](const std::exception_ptr& error) {
-            if (error) {
-                // A bug in the set-up must not leave the session waiting for ever.
-                waiter.deliver_setup(
-                    std::make_shared<SetupOutcome>(fail("Could not start dictation.")));
-            }
-        });
-}
-
-// Once the stream is ready: the audio buffered during the warm start, then live audio up to the
-// recording limit, the end of audio, the result (from the stream, else by polling) and its
-// delivery.
-asio::awaitable<Status> stream_and_finish(SessionContext& context, SessionWaiter& waiter,
-                                          WarmStart warm, const SessionStart& start) {
-    auto& app = context.app;
-    auto& stream = *warm.ready.stream;
-    const auto& id = warm.ready.dictation_id;
-    // The recording ends at what is left of the allowance even when the stream would take more,
-    // so the limit shown while recording is the real one.
-    const auto limit =
-        std::min(warm.ready.stream_limit, context.allowance_seconds * bytes_per_second);
-    std::uint64_t bytes_sent = 0;
-    const auto executor = co_await asio::this_coro::executor;
-    const auto watchdog = watch_uploads(stream, executor, app.timings().frame_send);
-
-    std::span<const std::uint8_t> buffered(warm.buffer);
-    buffered = buffered.first(std::min<std::size_t>(buffered.size(), limit));
-    while (!buffered.empty()) {
-        if (context.cancelled()) {
-            co_return fail(recording_cancelled);
-        }
-        const auto frame = buffered.first(std::min(buffered.size(), max_frame_bytes));
-        if (auto sent = co_await send_audio_frame(stream, frame, *watchdog); !sent) {
-            co_return sent;
-        }
-        bytes_sent += frame.size();
-        buffered = buffered.subspan(frame.size());
-        if (bytes_sent >= limit) {
-            context.stop();
-        }
-    }
-
-    // A cap on the wall clock in case the count of audio falls short of the limit.
-    const auto wall_clock_cap = std::chrono::seconds(limit / bytes_per_second + 5);
-    while (!context.capture_ended) {
-        auto wakeup = co_await waiter.next();
-        if (wakeup.source == SessionWaiter::Source::Tick) {
-            if (!context.active->stop->load() &&
-                Clock::now() - context.capture_start > wall_clock_cap) {
-                context.stop();
-            }
-            if (context.cancelled()) {
-                co_return fail(recording_cancelled);
-            }
-            continue;
-        }
-        if (wakeup.source != SessionWaiter::Source::Capture) {
-            continue;
-        }
-        auto& event = *wakeup.event;
-        if (auto* chunk = std::get_if<audio::capture::Chunk>(&event)) {
-            const auto take = std::min<std::uint64_t>(limit - bytes_sent, chunk->bytes.size());
-            if (take == 0) {
-                continue;
-            }
-            const std::span<const std::uint8_t> audio(chunk->bytes.data(), take);
-            if (auto sent = co_await send_frames(stream, *watchdog, audio); !sent) {
-                co_return sent;
-            }
-            bytes_sent += take;
-            if (bytes_sent >= limit) {
-                context.stop();
-            }
-        } else if (std::holds_alternative<audio::capture::Started>(event)) {
-            context.on_started();
-        } else if (auto* level = std::get_if<audio::capture::Level>(&event)) {
-            context.on_level(level->peak);
-        } else if (auto* failed = std::get_if<audio::capture::Failed>(&event)) {
-            co_return failed->sentence;
-        } else {
-            context.on_stopped();
-        }
-    }
-
-    if (context.cancelled()) {
-        co_await context.abandon(id);
-        co_return fail(recording_cancelled);
-    }
-    if (bytes_sent < 8000) {
-        co_await delete_service_dictation(app, context.access_token, id);
-        set_pending_dictation(app, std::nullopt);
-        publish_snapshot(app,
-                         DictationSnapshot::idle("Hold the shortcut a little longer to record."));
-        co_return Status{};
-    }
-
-    publish_snapshot(app, DictationSnapshot::transcribing(id));
-    context.active->finishing.store(true);
-    co_await send_finish(stream, app.timings().frame_send);
-
-    const auto deadline = Clock::now() + app.timings().result_deadline;
-    std::function<bool()> cancel_check = [active = context.active] {
-        return active->cancelled.load();
-    };
-    const ResultWait wait{.deadline = deadline,
-                          .ping_interval = app.timings().stream_ping,
-                          .write_limit = app.timings().frame_send};
-    auto awaited = co_await await_result(stream, wait, std::move(cancel_check));
-    if (std::holds_alternative<StreamCancelled>(awaited)) {
-        co_await delete_service_dictation(app, context.access_token, id);
-        co_return fail(dictation_cancelled);
-    }
-    json result;
-    if (auto* arrived = std::get_if<json>(&awaited)) {
-        result = std::move(*arrived);
-    } else {
-        auto polled = co_await poll_dictation_result(app, deadline, id, *context.active);
-        if (!polled) {
-            co_return polled.error();
-        }
-        result = std::move(*polled);
-    }
-
-    set_pending_dictation(app, std::nullopt);
-    auto text = judge_result(result);
-    if (!text) {
-        co_return text.error();
-    }
-    if (context.cancelled()) {
-        co_return fail(dictation_cancelled);
-    }
-    const auto delivery = output::deliver_text(app, *text, context.settings.output,
-                                               start.target_window, start.main_window_focused);
-    const auto outcome =
-        telemetry::delivery_outcome(delivery.inserted, delivery.copied, delivery.message);
-    telemetry::send_usage_event(app, "dictation_delivered",
-                                {{"request_id", context.active->request_id},
-                                 {"status", outcome.status},
-                                 {"code", outcome.code},
-                                 {"duration_ms", milliseconds_since(context.active->started_at)}});
-    publish_snapshot(app,
-                     DictationSnapshot::success(id, *text, delivery, billed_seconds_of(result)));
-    co_return Status{};
-}
-
-// Running the dictation, from the allowance check to the delivered result.
-asio::awaitable<Status> run_dictation(SessionContext& context, const SessionStart& start) {
-    auto& app = context.app;
-    context.settings = app.state().settings.get();
-    context.allowance_seconds = allowance_limit(app.state().quota_snapshot.get());
-    if (context.allowance_seconds == 0) {
-        co_return fail("Your audio allowance is used up. Upgrade or wait until it resets.");
-    }
-
-    const auto executor = co_await asio::this_coro::executor;
-    context.queue = audio::make_capture_queue(executor);
-    capture_source(app).start(app, audio::CaptureRequest{.microphone = context.settings.microphone,
-                                                         .stop = context.active->stop,
-                                                         .events = context.queue,
-                                                         .cues = context.settings.sounds});
-    context.capture_start = Clock::now();
-    context.last_level_sent = context.capture_start;
-
-    SessionWaiter waiter(executor, context.queue, app.timings().audio_tick);
-    start_set_up(context, executor, waiter);
-    auto warm = co_await warm_start(context, waiter);
-    if (!warm) {
-        co_return warm.error();
-    }
-    WarmStart ready = std::move(*warm);
-    Status finished = co_await stream_and_finish(context, waiter, std::move(ready), start);
-    co_return finished;
-}
-
-// However the session ends, a bug included, the recording stops, a capture run blocked on a full
-// queue is released (it must not wait for a session that has gone) and the dictation slot is
-// freed, so later starts are not refused until a restart.
-class SessionRelease {
+// One dictation, from the guard checks to the delivered text. Its steps, in order: `authorize`,
+// `set_up` (start the capture and the stream's set-up), `record_while_connecting`, `stream`,
+// `await_transcript`, `deliver`. A failure anywhere ends in `report_failure`, which abandons the
+// dictation on the service while it is not yet finishing; `release` is the one clean-up and runs
+// however the session ends. Everything runs on one strand.
+class Session {
 public:
-    explicit SessionRelease(SessionContext& context) : m_context(context) {}
-    SessionRelease(const SessionRelease&) = delete;
-    SessionRelease& operator=(const SessionRelease&) = delete;
-    ~SessionRelease() { release(); }
+    Session(app::App& app, SessionStart start) : m_app(app), m_start(std::move(start)) {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    ~Session() { release(); }
 
-    void release() {
-        if (m_released) {
-            return;
+    asio::awaitable<void> run() {
+        Status outcome;
+        try {
+            outcome = co_await run_steps();
+        } catch (...) {
+            // A bug, not a condition of the network or the device: it ends this dictation like
+            // any failure, with the general sentence, and is named on standard error.
+            app::log_task_failure("the dictation session")(std::current_exception());
+            outcome = fail(std::string(app::internal_error_sentence));
         }
-        m_released = true;
-        m_context.stop();
-        if (m_context.queue) {
-            m_context.queue->close();
+        if (!outcome) {
+            const std::string sentence = outcome.error().text();
+            co_await report_failure(sentence);
         }
-        m_context.app.state().active_dictation.with([&](auto& current) {
-            if (current == m_context.active) {
-                current.reset();
-            }
-        });
-        m_context.active->released.complete();
+        release();
+        (void)co_await auth::refresh_account(m_app);
     }
 
 private:
-    SessionContext& m_context;
-    bool m_released = false;
-};
+    asio::awaitable<Status> run_steps() {
+        if (auto authorized = co_await authorize(); !authorized) {
+            co_return authorized;
+        }
+        if (auto started = co_await set_up(); !started) {
+            co_return started;
+        }
+        auto ready = co_await record_while_connecting();
+        if (!ready) {
+            co_return ready.error();
+        }
+        auto streamed = co_await stream(std::move(*ready));
+        co_return streamed;
+    }
 
-asio::awaitable<void> run_session(app::App& app, SessionStart start) {
-    SessionContext context{.app = app, .active = start.active, .access_token = {}, .settings = {}};
-    SessionRelease release(context);
-    auto authorize_and_run = [&]() -> asio::awaitable<Status> {
-        auto token = co_await auth::current_access_token(app);
+    // The access token, and a microphone the permission state does not rule out.
+    asio::awaitable<Status> authorize() {
+        auto token = co_await auth::current_access_token(m_app);
         if (!token) {
             co_return token.error();
         }
-        context.access_token = std::move(*token);
-        const auto permissions = permissions::permission_state(app);
+        m_access_token = std::move(*token);
+        const auto permissions = permissions::permission_state(m_app);
         const auto microphone = permissions.value("microphone", json("unknown"));
         if (microphone == "unavailable" || microphone == "restricted" || microphone == "denied") {
             co_return fail("Microphone setup is not complete. Open Voxlet and allow or test your "
                            "microphone first.");
         }
-        Status ran = co_await run_dictation(context, start);
-        co_return ran;
-    };
-    Status outcome;
-    try {
-        outcome = co_await authorize_and_run();
-    } catch (...) {
-        // A bug, not a condition of the network or the device: it ends this dictation like any
-        // failure, with the general sentence, and is named on standard error.
-        app::log_task_failure("the dictation session")(std::current_exception());
-        outcome = fail(std::string(app::internal_error_sentence));
+        co_return Status{};
     }
 
-    auto& state = app.state();
-    const bool finishing = context.active->finishing.load();
-    if (!outcome) {
-        if (!finishing) {
-            if (const auto pending = state.pending_dictation_id.get()) {
-                co_await context.abandon(*pending);
+    // Checks the allowance, starts the capture and, beside it, the stream's set-up.
+    asio::awaitable<Status> set_up() {
+        m_settings = m_app.state().settings.get();
+        m_allowance_seconds = allowance_limit(m_app.state().quota_snapshot.get());
+        if (m_allowance_seconds == 0) {
+            co_return fail("Your audio allowance is used up. Upgrade or wait until it resets.");
+        }
+        const auto executor = co_await asio::this_coro::executor;
+        m_queue = audio::make_capture_queue(executor);
+        capture_source(m_app).start(m_app,
+                                    audio::CaptureRequest{.microphone = m_settings.microphone,
+                                                          .stop = active().stop,
+                                                          .events = m_queue,
+                                                          .cues = m_settings.sounds});
+        m_capture_start = Clock::now();
+        m_last_level_sent = m_capture_start;
+        m_waiter.emplace(executor, m_queue, m_app.timings().audio_tick);
+        m_buffer_capacity =
+            std::min(m_allowance_seconds * bytes_per_second, connecting_buffer_limit);
+        start_connecting(executor);
+        co_return Status{};
+    }
+
+    // Runs `connect` on the session's executor; its outcome goes to the waiter. The session
+    // waits for that outcome before it goes on, so the waiter and the session outlive it.
+    void start_connecting(const asio::any_io_executor& executor) {
+        asio::co_spawn(
+            executor,
+            [this]() -> asio::awaitable<void> {
+                // Awaited into a variable of its own: GCC 12 mishandles temporaries that live
+                // across a co_await inside a call's arguments.
+                SetupOutcome result = co_await connect();
+                m_waiter->deliver_setup(std::make_shared<SetupOutcome>(std::move(result)));
+            },
+            [this](const std::exception_ptr& error) {
+                if (error) {
+                    // A bug in the set-up must not leave the session waiting for ever.
+                    m_waiter->deliver_setup(
+                        std::make_shared<SetupOutcome>(fail("Could not start dictation.")));
+                }
+            });
+    }
+
+    // Creates the dictation on the service, remembers it as pending, checks the stream address,
+    // opens the stream and waits until the service is ready.
+    asio::awaitable<SetupOutcome> connect() {
+        auto created = co_await create_dictation(m_app, m_access_token, active().request_id,
+                                                 m_settings.language);
+        if (!created) {
+            co_return created.error();
+        }
+        const auto id = (*created)["id"].get<std::string>();
+        set_pending_dictation(m_app, id);
+        if (cancelled()) {
+            co_await abandon(id);
+            publish_snapshot(m_app, DictationSnapshot::idle());
+            co_return fail(recording_cancelled);
+        }
+        const auto stream_url = created->contains("stream_url") ? (*created)["stream_url"] : json();
+        auto checked = check_stream_url(stream_url, id, m_app.addresses().api_base_url);
+        if (!checked) {
+            co_return checked.error();
+        }
+        auto opened = co_await open_stream(m_app, *checked, m_access_token);
+        if (auto* failure = std::get_if<OpenStreamFailure>(&opened)) {
+            if (failure->kind == OpenStreamFailure::Kind::ConnectionFailed) {
+                co_await delete_service_dictation(m_app, m_access_token, id);
+            }
+            co_return failure->sentence;
+        }
+        auto connection = std::move(std::get<std::unique_ptr<DictationStream>>(opened));
+        if (auto ready = co_await await_ready(*connection, m_app.timings().stream_ready); !ready) {
+            connection.reset();
+            co_await delete_service_dictation(m_app, m_access_token, id);
+            co_return ready.error();
+        }
+        co_return ReadyStream{.stream = std::move(connection),
+                              .dictation_id = id,
+                              .stream_limit = stream_limit_bytes(*created)};
+    }
+
+    // Keeps the audio in a buffer until the set-up has ended; answers the ready stream, or the
+    // sentence that ends the dictation (a capture failure before a cancel before a set-up
+    // failure).
+    asio::awaitable<SetupOutcome> record_while_connecting() {
+        std::shared_ptr<SetupOutcome> outcome;
+        while (!outcome) {
+            auto wakeup = co_await m_waiter->next();
+            switch (wakeup.source) {
+            case SessionWaiter::Source::Setup:
+                outcome = std::move(wakeup.setup);
+                break;
+            case SessionWaiter::Source::Tick:
+                if (cancelled()) {
+                    stop();
+                    m_buffer.clear();
+                }
+                break;
+            case SessionWaiter::Source::Capture:
+                (void)on_capture(*wakeup.event);
+                break;
             }
         }
-        const std::string sentence = outcome.error().text();
-        telemetry::send_usage_event(app, "dictation_client_failed",
-                                    {{"request_id", context.active->request_id},
-                                     {"status", "failed"},
-                                     {"code", telemetry::classify_failure(sentence)}});
-        publish_snapshot(app, DictationSnapshot::error(sentence));
+        // A set-up that failed may have done so before the capture said whether the microphone
+        // opened: both can be ready at the same wake-up, and the capture thread may simply be
+        // slower. A microphone that could not open is the failure the person can act on, so its
+        // first report is awaited a moment longer.
+        const auto report_limit = Clock::now() + capture_report_wait;
+        while (!*outcome && !m_capture_reported && !cancelled() && Clock::now() < report_limit) {
+            auto wakeup = co_await m_waiter->next();
+            if (wakeup.source == SessionWaiter::Source::Capture) {
+                (void)on_capture(*wakeup.event);
+            }
+        }
+        if (m_capture_failure) {
+            co_return *m_capture_failure;
+        }
+        if (cancelled()) {
+            co_return fail(recording_cancelled);
+        }
+        if (!*outcome) {
+            co_return outcome->error();
+        }
+        m_buffering = false;
+        co_return std::move(**outcome);
     }
 
-    release.release();
-    (void)co_await auth::refresh_account(app);
+    // The buffered audio, then live audio up to the recording limit until the capture ends; then
+    // the transcript and its delivery, unless the recording was cancelled or too short.
+    asio::awaitable<Status> stream(ReadyStream ready) {
+        auto& connection = *ready.stream;
+        // The recording ends at what is left of the allowance even when the stream would take
+        // more, so the limit shown while recording is the real one.
+        m_limit = std::min(ready.stream_limit, m_allowance_seconds * bytes_per_second);
+        const auto executor = co_await asio::this_coro::executor;
+        const auto watchdog = watch_uploads(connection, executor, m_app.timings().frame_send);
+
+        const std::vector<std::uint8_t> kept = std::move(m_buffer);
+        const std::span<const std::uint8_t> buffered(kept);
+        if (auto sent = co_await send(connection, *watchdog, buffered); !sent) {
+            co_return sent;
+        }
+        // A cap on the wall clock in case the count of audio falls short of the limit.
+        const auto wall_clock_cap = std::chrono::seconds(m_limit / bytes_per_second + 5);
+        while (!m_capture_ended) {
+            auto wakeup = co_await m_waiter->next();
+            if (wakeup.source == SessionWaiter::Source::Tick) {
+                if (!active().stop->load() && Clock::now() - m_capture_start > wall_clock_cap) {
+                    stop();
+                }
+                if (cancelled()) {
+                    co_return fail(recording_cancelled);
+                }
+            } else if (wakeup.source == SessionWaiter::Source::Capture) {
+                const auto live = on_capture(*wakeup.event);
+                if (m_capture_failure) {
+                    co_return *m_capture_failure;
+                }
+                if (auto sent = co_await send(connection, *watchdog, live); !sent) {
+                    co_return sent;
+                }
+            }
+        }
+
+        if (cancelled()) {
+            co_await abandon(ready.dictation_id);
+            co_return fail(recording_cancelled);
+        }
+        if (m_bytes_sent < shortest_dictation) {
+            co_await delete_service_dictation(m_app, m_access_token, ready.dictation_id);
+            set_pending_dictation(m_app, std::nullopt);
+            publish_snapshot(
+                m_app, DictationSnapshot::idle("Hold the shortcut a little longer to record."));
+            co_return Status{};
+        }
+        auto result = co_await await_transcript(connection, ready.dictation_id);
+        if (!result) {
+            co_return result.error();
+        }
+        co_return deliver(ready.dictation_id, *result);
+    }
+
+    // Sends audio in frames up to the recording limit, and stops the recording once the limit
+    // is reached. A cancel ends the sending before the next frame.
+    asio::awaitable<Status> send(DictationStream& connection, UploadWatchdog& watchdog,
+                                 std::span<const std::uint8_t> audio) {
+        audio = audio.first(std::min<std::uint64_t>(audio.size(), m_limit - m_bytes_sent));
+        while (!audio.empty()) {
+            if (cancelled()) {
+                co_return fail(recording_cancelled);
+            }
+            const auto frame = audio.first(std::min(audio.size(), max_frame_bytes));
+            if (auto sent = co_await send_audio_frame(connection, frame, watchdog); !sent) {
+                co_return sent;
+            }
+            m_bytes_sent += frame.size();
+            audio = audio.subspan(frame.size());
+            if (m_bytes_sent >= m_limit) {
+                stop();
+            }
+        }
+        co_return Status{};
+    }
+
+    // Ends the audio and waits for the transcript: from the stream, else by polling the service.
+    asio::awaitable<Result<json>> await_transcript(DictationStream& connection,
+                                                   const std::string& id) {
+        publish_snapshot(m_app, DictationSnapshot::transcribing(id));
+        active().finishing.store(true);
+        co_await send_finish(connection, m_app.timings().frame_send);
+
+        const auto deadline = Clock::now() + m_app.timings().result_deadline;
+        std::function<bool()> cancel_check = [active = m_start.active] {
+            return active->cancelled.load();
+        };
+        const ResultWait wait{.deadline = deadline,
+                              .ping_interval = m_app.timings().stream_ping,
+                              .write_limit = m_app.timings().frame_send};
+        auto awaited = co_await await_result(connection, wait, std::move(cancel_check));
+        if (std::holds_alternative<StreamCancelled>(awaited)) {
+            co_await delete_service_dictation(m_app, m_access_token, id);
+            co_return fail(dictation_cancelled);
+        }
+        if (auto* arrived = std::get_if<json>(&awaited)) {
+            co_return std::move(*arrived);
+        }
+        auto polled = co_await poll_dictation_result(m_app, deadline, id, active());
+        co_return polled;
+    }
+
+    // Judges the service's result and delivers its text by the output setting.
+    Status deliver(const std::string& id, const json& result) {
+        set_pending_dictation(m_app, std::nullopt);
+        auto text = judge_result(result);
+        if (!text) {
+            return text.error();
+        }
+        if (cancelled()) {
+            return fail(dictation_cancelled);
+        }
+        const auto delivery = output::deliver_text(
+            m_app, *text, m_settings.output, m_start.target_window, m_start.main_window_focused);
+        const auto outcome = telemetry::delivery_outcome(delivery);
+        telemetry::send_usage_event(m_app, "dictation_delivered",
+                                    {{"request_id", active().request_id},
+                                     {"status", outcome.status},
+                                     {"code", outcome.code},
+                                     {"duration_ms", milliseconds_since(active().started_at)}});
+        publish_snapshot(
+            m_app, DictationSnapshot::success(id, *text, delivery, billed_seconds_of(result)));
+        return {};
+    }
+
+    // The one handler of the capture's reports. Answers the part of a chunk that is to be sent
+    // now; while the stream is being set up, chunks go to the buffer instead.
+    std::span<const std::uint8_t> on_capture(audio::CaptureEvent& event) {
+        if (m_capture_ended) {
+            return {};
+        }
+        if (auto* chunk = std::get_if<audio::capture::Chunk>(&event)) {
+            if (!m_buffering) {
+                return chunk->bytes;
+            }
+            if (!m_capture_failure && !cancelled()) {
+                keep(chunk->bytes);
+            }
+        } else if (std::holds_alternative<audio::capture::Started>(event)) {
+            m_capture_reported = true;
+            on_started();
+        } else if (auto* level = std::get_if<audio::capture::Level>(&event)) {
+            on_level(level->peak);
+        } else if (auto* failed = std::get_if<audio::capture::Failed>(&event)) {
+            m_capture_reported = true;
+            m_capture_failure = failed->sentence;
+            m_buffer.clear();
+            stop();
+        } else {
+            m_capture_reported = true;
+            on_stopped();
+        }
+        return {};
+    }
+
+    // Buffers audio up to the buffer's capacity; a full buffer stops the recording.
+    void keep(const std::vector<std::uint8_t>& bytes) {
+        const auto room =
+            m_buffer_capacity - std::min<std::uint64_t>(m_buffer_capacity, m_buffer.size());
+        const auto take = std::min<std::uint64_t>(room, bytes.size());
+        m_buffer.insert(m_buffer.end(), bytes.begin(),
+                        bytes.begin() + static_cast<std::ptrdiff_t>(take));
+        if (m_buffer.size() >= m_buffer_capacity) {
+            stop();
+        }
+    }
+
+    void on_started() {
+        m_app.state().microphone_state.set("granted");
+        permissions::publish_permissions(m_app);
+        telemetry::send_usage_event(m_app, "dictation_capture_ready",
+                                    {{"request_id", active().request_id},
+                                     {"duration_ms", milliseconds_since(active().started_at)}});
+        publish_snapshot(m_app,
+                         DictationSnapshot::recording(m_allowance_seconds, active().request_id));
+    }
+
+    void on_level(float peak) {
+        const auto now = Clock::now();
+        if (now - m_last_level_sent <= m_app.timings().audio_level_interval) {
+            return;
+        }
+        m_last_level_sent = now;
+        (void)m_app.shell().emit(app::events::audio_level,
+                                 std::isfinite(peak) ? json(peak) : json(nullptr));
+    }
+
+    void on_stopped() {
+        m_capture_ended = true;
+        if (!cancelled()) {
+            publish_snapshot(m_app, DictationSnapshot::uploading());
+        }
+    }
+
+    // Ends a failed dictation: abandons what the service holds unless the audio is already
+    // finishing (the result may still come and is recovered later), then tells the user.
+    asio::awaitable<void> report_failure(const std::string& sentence) {
+        if (!active().finishing.load()) {
+            if (const auto pending = m_app.state().pending_dictation_id.get()) {
+                co_await abandon(*pending);
+            }
+        }
+        telemetry::send_usage_event(m_app, "dictation_client_failed",
+                                    {{"request_id", active().request_id},
+                                     {"status", "failed"},
+                                     {"code", telemetry::classify_failure(sentence)}});
+        publish_snapshot(m_app, DictationSnapshot::error(sentence));
+    }
+
+    // Deletes the dictation on the service and forgets it as pending. When the program is ending
+    // and the service did not confirm the delete, the id stays pending: the service may still
+    // bill its audio, so the next start offers to recover or discard it.
+    asio::awaitable<void> abandon(const std::string& dictation_id) {
+        const auto deleted = co_await delete_service_dictation(m_app, m_access_token, dictation_id);
+        if (deleted == Deleted::Confirmed || !active().program_ending.load()) {
+            set_pending_dictation(m_app, std::nullopt);
+        }
+    }
+
+    // However the session ends, a bug included, the recording stops, a capture run blocked on a
+    // full queue is released (it must not wait for a session that has gone) and the dictation
+    // slot is freed, so later starts are not refused until a restart.
+    void release() {
+        if (m_released) {
+            return;
+        }
+        m_released = true;
+        stop();
+        if (m_queue) {
+            m_queue->close();
+        }
+        m_app.state().active_dictation.with([&](auto& current) {
+            if (current == m_start.active) {
+                current.reset();
+            }
+        });
+        active().released.complete();
+    }
+
+    ActiveDictation& active() const { return *m_start.active; }
+    [[nodiscard]] bool cancelled() const { return active().cancelled.load(); }
+    void stop() const { active().stop->store(true); }
+
+    app::App& m_app;
+    SessionStart m_start;
+    std::string m_access_token;
+    settings::Settings m_settings;
+    std::uint64_t m_allowance_seconds = 0;
+
+    std::shared_ptr<audio::CaptureQueue> m_queue;
+    std::optional<SessionWaiter> m_waiter;
+    Clock::time_point m_capture_start;
+    Clock::time_point m_last_level_sent;
+    bool m_capture_reported = false;
+    bool m_capture_ended = false;
+    std::optional<Sentence> m_capture_failure;
+
+    bool m_buffering = true;
+    std::uint64_t m_buffer_capacity = 0;
+    std::vector<std::uint8_t> m_buffer;
+    std::uint64_t m_limit = 0;
+    std::uint64_t m_bytes_sent = 0;
+    bool m_released = false;
+};
+
+asio::awaitable<void> run_session(app::App& app, SessionStart start) {
+    Session session(app, std::move(start));
+    co_await session.run();
 }
 
 } // namespace

@@ -4,8 +4,8 @@ namespace voxlet::dictation {
 
 bool manual_copy_pending(const DictationSnapshot& snapshot) {
     return snapshot.phase == DictationPhase::Success &&
-           snapshot.delivery.message == "manual_copy" && !snapshot.delivery.copied &&
-           !snapshot.text.empty();
+           snapshot.delivery.message == output::DeliveryMessage::ManualCopy &&
+           !snapshot.delivery.copied && !snapshot.text.empty();
 }
 
 std::string_view window_title_for(const DictationSnapshot& snapshot) {

@@ -2,6 +2,8 @@
 
 #include "app/app.h"
 #include "base/uuid.h"
+#include "dictation/publish_snapshot.h"
+#include "dictation/session.h"
 #include "dictation/snapshot.h"
 
 namespace voxlet::dictation {

@@ -1,11 +1,6 @@
 #pragma once
 
 #include "base/result.h"
-#include "domain/active_dictation.h"
-#include "platform/keyboard.h"
-
-#include <memory>
-#include <optional>
 
 namespace voxlet::app {
 class App;
@@ -13,17 +8,7 @@ class App;
 
 namespace voxlet::dictation {
 
-// What the session task needs from the moment a dictation started.
-struct SessionStart {
-    std::shared_ptr<ActiveDictation> active;
-    std::optional<platform::WindowHandle> target_window; // where the text is typed
-    bool main_window_focused = false;
-};
-
 // Starts a dictation unless a guard refuses it; a start while one runs does nothing.
 Status start_dictation(app::App& app);
-
-// Runs the dictation's session on the runtime; it clears the active dictation when it ends.
-void start_session(app::App& app, SessionStart start);
 
 } // namespace voxlet::dictation

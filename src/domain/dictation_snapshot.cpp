@@ -122,7 +122,15 @@ Result<DictationSnapshot> snapshot_from_json(const nlohmann::json& value) {
         // Only the JSON value true counts as set.
         snapshot.delivery.inserted = delivery->value("inserted", nlohmann::json()) == true;
         snapshot.delivery.copied = delivery->value("copied", nlohmann::json()) == true;
-        snapshot.delivery.message = text_member(*delivery, "message");
+        if (const auto message = delivery->find("message"); message != delivery->end()) {
+            const auto named = message->is_string()
+                                   ? output::delivery_message_from_text(message->get<std::string>())
+                                   : std::nullopt;
+            if (!named) {
+                return fail("The snapshot's delivery needs a known message.");
+            }
+            snapshot.delivery.message = *named;
+        }
     }
     if (const auto billed = value.find("billed_seconds"); billed != value.end()) {
         snapshot.billed_seconds = *billed;

@@ -9,27 +9,28 @@ DeliveryResult deliver_text(app::App& app, const std::string& text, settings::Ou
                             std::optional<platform::WindowHandle> target_window,
                             bool main_window_focused) {
     if (output == settings::Output::Manual) {
-        return DeliveryResult{.inserted = false, .copied = false, .message = "manual_copy"};
+        return DeliveryResult{
+            .inserted = false, .copied = false, .message = DeliveryMessage::ManualCopy};
     }
-    DeliveryResult result{.inserted = false, .copied = false, .message = "ready"};
+    DeliveryResult result{.inserted = false, .copied = false, .message = DeliveryMessage::Ready};
     const bool wants_insert =
         output == settings::Output::Insert || output == settings::Output::Both;
     // Where the desktop offers no way to type, the clipboard is the only way left to deliver, so
     // it takes the text even when only typing was asked for.
     const bool cannot_type = app.desktop_paths().typing == domain::TypingPath::None;
     if (wants_insert && cannot_type) {
-        result.message = "typing_unavailable";
+        result.message = DeliveryMessage::TypingUnavailable;
     } else if (wants_insert) {
         // Typed only into the window the dictation started in, and never into our own window.
         auto& keyboard = app.platform().keyboard;
         const bool same_window =
             target_window && !main_window_focused && keyboard.focused_window() == target_window;
         if (!same_window) {
-            result.message = "focus_changed";
+            result.message = DeliveryMessage::FocusChanged;
         } else if (keyboard.type_text(text)) {
             result.inserted = true;
         } else {
-            result.message = "insertion_failed";
+            result.message = DeliveryMessage::InsertionFailed;
         }
     }
     if (output == settings::Output::Both || output == settings::Output::Clipboard ||
@@ -38,7 +39,7 @@ DeliveryResult deliver_text(app::App& app, const std::string& text, settings::Ou
         if (write_clipboard_text(app, text)) {
             result.copied = true;
         } else {
-            result.message = "clipboard_failed";
+            result.message = DeliveryMessage::ClipboardFailed;
         }
     }
     return result;

@@ -16,10 +16,9 @@ namespace voxlet::output {
 // Delivers a transcript by the `output` setting: typed into `target_window` (Insert), put on the
 // clipboard (Clipboard), both, or left for the user to copy (Manual). Typing happens only when the
 // window that had the focus at the start still has it and was not the main window. Where the
-// desktop offers no way to type, Insert and Both put the text on the clipboard instead
-// ("typing_unavailable"). Never fails: what went wrong is in the record ("ready",
-// "focus_changed", "insertion_failed", "clipboard_failed", "manual_copy"), and the text stays in
-// the result either way.
+// desktop offers no way to type, Insert and Both put the text on the clipboard instead and say so.
+// Never fails: what went wrong is in the record's message, and the text stays in the result either
+// way.
 DeliveryResult deliver_text(app::App& app, const std::string& text, settings::Output output,
                             std::optional<platform::WindowHandle> target_window,
                             bool main_window_focused);

@@ -1,7 +1,7 @@
 #include "program/automation_commands.h"
 
 #include "app/app_config.h"
-#include "dictation/snapshot.h"
+#include "dictation/publish_snapshot.h"
 
 namespace voxlet::program {
 

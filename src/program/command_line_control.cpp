@@ -1,8 +1,8 @@
 #include "program/command_line_control.h"
 
 #include "app/app.h"
-#include "dictation/snapshot.h"
 #include "dictation/start_dictation.h"
+#include "dictation/stop_active_dictation.h"
 
 #include <array>
 #include <string_view>

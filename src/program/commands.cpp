@@ -5,9 +5,11 @@
 #include "auth/auth_commands.h"
 #include "auth/sign_in.h"
 #include "dictation/manual_result.h"
+#include "dictation/publish_snapshot.h"
 #include "dictation/recovery.h"
 #include "dictation/snapshot.h"
 #include "dictation/start_dictation.h"
+#include "dictation/stop_active_dictation.h"
 #include "permissions/microphone_commands.h"
 #include "permissions/permissions.h"
 #include "program/copy_result_command.h"
@@ -16,6 +18,7 @@
 #include "program/shortcut_control.h"
 #include "program/sign_out.h"
 #include "program/state_view.h"
+#include "settings/settings_codec.h"
 #include "telemetry/usage_events.h"
 
 #include <algorithm>

@@ -2,10 +2,10 @@
 
 #include "app/app.h"
 #include "app/events.h"
-#include "auth/sign_in.h"
+#include "auth/restore_sign_in.h"
 #include "dictation/capture_source.h"
 #include "dictation/pending_result.h"
-#include "dictation/snapshot.h"
+#include "dictation/stop_active_dictation.h"
 #include "program/shortcut_control.h"
 #include "settings/settings_file.h"
 

@@ -4,7 +4,9 @@
 #include "app/events.h"
 #include "permissions/permissions.h"
 #include "program/shortcut_control.h"
+#include "settings/settings_codec.h"
 #include "settings/settings_file.h"
+#include "settings/settings_validation.h"
 
 namespace voxlet::program {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/result.h"
-#include "settings/settings.h"
+#include "domain/settings.h"
 
 namespace voxlet::app {
 class App;

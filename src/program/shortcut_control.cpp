@@ -2,8 +2,8 @@
 
 #include "app/app.h"
 #include "app/failure_notice.h"
-#include "dictation/snapshot.h"
 #include "dictation/start_dictation.h"
+#include "dictation/stop_active_dictation.h"
 #include "shortcuts/shortcut_registration.h"
 
 namespace voxlet::program {

@@ -5,7 +5,8 @@
 #include "auth/account_state.h"
 #include "auth/stored_credential.h"
 #include "dictation/pending_result.h"
-#include "dictation/snapshot.h"
+#include "dictation/publish_snapshot.h"
+#include "dictation/stop_active_dictation.h"
 
 namespace voxlet::program {
 

@@ -3,7 +3,7 @@
 #include "app/app.h"
 #include "auth/account_state.h"
 #include "permissions/permissions.h"
-#include "settings/settings.h"
+#include "settings/settings_codec.h"
 
 namespace voxlet::program {
 

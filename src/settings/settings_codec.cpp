@@ -1,4 +1,4 @@
-#include "settings/settings.h"
+#include "settings/settings_codec.h"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,8 @@
 #include "settings/settings_file.h"
 
 #include "base/durable_file.h"
+#include "settings/settings_codec.h"
+#include "settings/settings_validation.h"
 
 namespace voxlet::settings {
 

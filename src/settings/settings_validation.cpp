@@ -1,4 +1,5 @@
-#include "settings/settings.h"
+#include "settings/settings_validation.h"
+
 #include "shortcuts/accelerator.h"
 
 #include <algorithm>

@@ -30,14 +30,22 @@ std::string_view classify_failure(std::string_view message) {
     return "dictation_failed";
 }
 
-DeliveryOutcome delivery_outcome(bool inserted, bool copied, std::string_view message) {
-    const std::string_view status = inserted ? "inserted" : copied ? "copied" : "ready_to_copy";
-    static constexpr std::array<std::string_view, 3> reported{"focus_changed", "insertion_failed",
-                                                              "clipboard_failed"};
-    for (const auto code : reported) {
-        if (message == code) {
-            return {status, code};
-        }
+DeliveryOutcome delivery_outcome(const output::DeliveryResult& delivery) {
+    const std::string_view status = delivery.inserted ? "inserted"
+                                    : delivery.copied ? "copied"
+                                                      : "ready_to_copy";
+    switch (delivery.message) {
+    case output::DeliveryMessage::FocusChanged:
+    case output::DeliveryMessage::InsertionFailed:
+    case output::DeliveryMessage::ClipboardFailed:
+        // The service counts these by the same names the windows read.
+        return {status, output::to_text(delivery.message)};
+    case output::DeliveryMessage::Ready:
+    case output::DeliveryMessage::ManualCopy:
+    case output::DeliveryMessage::TypingUnavailable:
+    case output::DeliveryMessage::Recovered:
+    case output::DeliveryMessage::ManualClosed:
+        break;
     }
     return {status, "none"};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/delivery_result.h"
+
 #include <string>
 #include <string_view>
 
@@ -16,7 +18,7 @@ struct DeliveryOutcome {
     bool operator==(const DeliveryOutcome&) const = default;
 };
 
-// The outcome of a delivery from its `inserted` and `copied` flags and its `message`.
-DeliveryOutcome delivery_outcome(bool inserted, bool copied, std::string_view message);
+// The event's outcome of a delivery: the status from its flags, the code from its message.
+DeliveryOutcome delivery_outcome(const output::DeliveryResult& delivery);
 
 } // namespace voxlet::telemetry

@@ -1,7 +1,7 @@
 #include "app/app.h"
 #include "app/events.h"
 #include "app/runtime.h"
-#include "auth/sign_in.h"
+#include "auth/restore_sign_in.h"
 #include "auth/stored_credential.h"
 #include "platform/fake/fake_platform.h"
 #include "program/make_app.h"

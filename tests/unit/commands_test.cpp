@@ -1,5 +1,5 @@
 #include "dictation/manual_result.h"
-#include "dictation/snapshot.h"
+#include "dictation/publish_snapshot.h"
 #include "support/snapshots.h"
 #include "support/test_app.h"
 

@@ -27,14 +27,20 @@ TEST(ClassifyFailure, FirstMatchingRuleWins) {
 }
 
 TEST(DeliveryOutcome, StatusFromFlagsAndCodeFromKnownMessages) {
-    EXPECT_EQ(delivery_outcome(true, true, "none"), (DeliveryOutcome{"inserted", "none"}));
-    EXPECT_EQ(delivery_outcome(false, true, "focus_changed"),
+    using voxlet::output::DeliveryMessage;
+    using voxlet::output::DeliveryResult;
+    const auto outcome = [](bool inserted, bool copied, DeliveryMessage message) {
+        return delivery_outcome(
+            DeliveryResult{.inserted = inserted, .copied = copied, .message = message});
+    };
+    EXPECT_EQ(outcome(true, true, DeliveryMessage::Ready), (DeliveryOutcome{"inserted", "none"}));
+    EXPECT_EQ(outcome(false, true, DeliveryMessage::FocusChanged),
               (DeliveryOutcome{"copied", "focus_changed"}));
-    EXPECT_EQ(delivery_outcome(false, false, "manual_copy"),
+    EXPECT_EQ(outcome(false, false, DeliveryMessage::ManualCopy),
               (DeliveryOutcome{"ready_to_copy", "none"}));
-    EXPECT_EQ(delivery_outcome(false, false, "clipboard_failed"),
+    EXPECT_EQ(outcome(false, false, DeliveryMessage::ClipboardFailed),
               (DeliveryOutcome{"ready_to_copy", "clipboard_failed"}));
-    EXPECT_EQ(delivery_outcome(true, false, "insertion_failed"),
+    EXPECT_EQ(outcome(true, false, DeliveryMessage::InsertionFailed),
               (DeliveryOutcome{"inserted", "insertion_failed"}));
 }
 

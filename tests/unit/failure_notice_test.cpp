@@ -1,4 +1,4 @@
-#include "dictation/snapshot.h"
+#include "dictation/publish_snapshot.h"
 #include "program/shortcut_control.h"
 #include "support/test_app.h"
 

@@ -1,4 +1,5 @@
 #include "app/overlay.h"
+#include "dictation/publish_snapshot.h"
 #include "dictation/snapshot.h"
 #include "support/snapshots.h"
 #include "support/test_app.h"
@@ -43,7 +44,7 @@ TEST(ManualCopyPending, OnlyAnUncopiedManualResultWithText) {
     auto empty = base;
     empty["text"] = "";
     auto inserted = base;
-    inserted["delivery"]["message"] = "inserted";
+    inserted["delivery"]["message"] = "ready";
     auto error = base;
     error["phase"] = "error";
     for (const auto& value : {copied, empty, inserted, error, json{{"phase", "idle"}}}) {
@@ -121,7 +122,7 @@ TEST_F(PublishSnapshot, SuccessBecomesTheLastResult) {
         {"text", "hi"},
         {"id", "d"},
         {"billed_seconds", nullptr},
-        {"delivery", {{"inserted", true}, {"copied", false}, {"message", "inserted"}}}};
+        {"delivery", {{"inserted", true}, {"copied", false}, {"message", "ready"}}}};
     publish(delivered);
     EXPECT_EQ(as_json(t.state().last_result.get()), delivered);
     EXPECT_EQ(t.fakes.shell.window("overlay").height, 76);

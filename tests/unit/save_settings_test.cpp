@@ -1,3 +1,4 @@
+#include "settings/settings_codec.h"
 #include "settings/settings_file.h"
 #include "shortcuts/accelerator.h"
 #include "support/test_app.h"

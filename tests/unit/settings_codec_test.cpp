@@ -1,5 +1,6 @@
-#include "settings/settings.h"
+#include "settings/settings_codec.h"
 #include "settings/settings_file.h"
+#include "settings/settings_validation.h"
 #include "support/test_app.h"
 
 #include <gtest/gtest.h>

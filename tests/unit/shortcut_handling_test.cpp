@@ -1,5 +1,5 @@
+#include "domain/settings.h"
 #include "program/shortcut_control.h"
-#include "settings/settings.h"
 #include "support/test_app.h"
 
 using voxlet::platform::ShortcutState;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using voxlet::output::deliver_text;
+using Message = voxlet::output::DeliveryMessage;
 using voxlet::settings::Output;
 using voxlet::testing::TestApp;
 
@@ -28,24 +29,27 @@ TEST_F(TextDelivery, FollowsTheOutputSettingAndTheFocusRule) {
         bool fail_clipboard;
         bool inserted;
         bool copied;
-        const char* message;
+        Message message;
     };
     const Case cases[] = {
-        {Output::Insert, target, false, target, false, false, true, false, "ready"},
-        {Output::Insert, target, false, other, false, false, false, false, "focus_changed"},
-        {Output::Insert, target, false, std::nullopt, false, false, false, false, "focus_changed"},
-        {Output::Insert, std::nullopt, false, target, false, false, false, false, "focus_changed"},
-        {Output::Insert, target, true, target, false, false, false, false, "focus_changed"},
-        {Output::Insert, target, false, target, true, false, false, false, "insertion_failed"},
-        {Output::Both, target, false, target, false, false, true, true, "ready"},
-        {Output::Both, target, false, other, false, false, false, true, "focus_changed"},
-        {Output::Both, target, false, target, true, false, false, true, "insertion_failed"},
-        {Output::Both, target, false, target, false, true, true, false, "clipboard_failed"},
-        {Output::Both, target, false, target, true, true, false, false, "clipboard_failed"},
-        {Output::Clipboard, std::nullopt, false, other, false, false, false, true, "ready"},
+        {Output::Insert, target, false, target, false, false, true, false, Message::Ready},
+        {Output::Insert, target, false, other, false, false, false, false, Message::FocusChanged},
+        {Output::Insert, target, false, std::nullopt, false, false, false, false,
+         Message::FocusChanged},
+        {Output::Insert, std::nullopt, false, target, false, false, false, false,
+         Message::FocusChanged},
+        {Output::Insert, target, true, target, false, false, false, false, Message::FocusChanged},
+        {Output::Insert, target, false, target, true, false, false, false,
+         Message::InsertionFailed},
+        {Output::Both, target, false, target, false, false, true, true, Message::Ready},
+        {Output::Both, target, false, other, false, false, false, true, Message::FocusChanged},
+        {Output::Both, target, false, target, true, false, false, true, Message::InsertionFailed},
+        {Output::Both, target, false, target, false, true, true, false, Message::ClipboardFailed},
+        {Output::Both, target, false, target, true, true, false, false, Message::ClipboardFailed},
+        {Output::Clipboard, std::nullopt, false, other, false, false, false, true, Message::Ready},
         {Output::Clipboard, std::nullopt, false, other, false, true, false, false,
-         "clipboard_failed"},
-        {Output::Manual, target, false, target, false, false, false, false, "manual_copy"},
+         Message::ClipboardFailed},
+        {Output::Manual, target, false, target, false, false, false, false, Message::ManualCopy},
     };
     for (const auto& c : cases) {
         auto& keyboard = t.fakes.keyboard;
@@ -60,7 +64,7 @@ TEST_F(TextDelivery, FollowsTheOutputSettingAndTheFocusRule) {
             deliver_text(*t.application, "Hallo Welt", c.output, c.recorded, c.main_focused);
         const std::string label = std::string("output ") +
                                   std::to_string(static_cast<int>(c.output)) + " expecting " +
-                                  c.message;
+                                  std::string(voxlet::output::to_text(c.message));
         EXPECT_EQ(result.inserted, c.inserted) << label;
         EXPECT_EQ(result.copied, c.copied) << label;
         EXPECT_EQ(result.message, c.message) << label;
@@ -80,7 +84,9 @@ TEST_F(TextDelivery, WithoutAWayToTypeTheTextGoesOnTheClipboardAndSaysSo) {
         t.fakes.clipboard.fail_write = false;
         auto result = deliver_text(*t.application, "Hallo Welt", output, target, false);
         EXPECT_EQ(result, (voxlet::output::DeliveryResult{
-                              .inserted = false, .copied = true, .message = "typing_unavailable"}));
+                              .inserted = false,
+                              .copied = true,
+                              .message = voxlet::output::DeliveryMessage::TypingUnavailable}));
         EXPECT_EQ(t.fakes.clipboard.text, "Hallo Welt");
 
         t.fakes.clipboard.fail_write = true;
@@ -100,7 +106,7 @@ class CopyResult : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(t.start()); }
     // Stores a success snapshot as the last result and the current one.
-    void stored_result(const std::string& id, const std::string& message) {
+    void stored_result(const std::string& id, Message message) {
         const auto snapshot = voxlet::dictation::DictationSnapshot::success(
             id, "Guten Tag", {.inserted = false, .copied = false, .message = message}, 1);
         t.state().last_result.set(snapshot);
@@ -111,7 +117,7 @@ protected:
 
 TEST_F(CopyResult, RefusesWithoutAResultOrForAStaleOne) {
     EXPECT_EQ(t.call("copy_result").error().text(), "There is no text to copy yet.");
-    stored_result("b2", "ready");
+    stored_result("b2", Message::Ready);
     EXPECT_EQ(t.call("copy_result", {{"resultId", "a1"}}).error().text(),
               "The result changed. Copy the current text instead.");
     EXPECT_FALSE(t.fakes.clipboard.text) << "a stale copy leaves the clipboard alone";
@@ -121,7 +127,7 @@ TEST_F(CopyResult, RefusesWithoutAResultOrForAStaleOne) {
 }
 
 TEST_F(CopyResult, CopyingAManualResultClosesIt) {
-    stored_result("c3", "manual_copy");
+    stored_result("c3", Message::ManualCopy);
     ASSERT_TRUE(t.call("copy_result", {{"resultId", "c3"}}));
     EXPECT_EQ(t.fakes.clipboard.text, "Guten Tag");
     EXPECT_EQ(t.state().current_snapshot.get().phase, voxlet::dictation::DictationPhase::Idle);
@@ -129,7 +135,7 @@ TEST_F(CopyResult, CopyingAManualResultClosesIt) {
 }
 
 TEST_F(CopyResult, AClipboardFailureKeepsTheResult) {
-    stored_result("d4", "manual_copy");
+    stored_result("d4", Message::ManualCopy);
     t.fakes.clipboard.fail_write = true;
     EXPECT_EQ(t.call("copy_result").error().text(),
               "Could not access the clipboard. Your text is still available in the app.");

@@ -1,6 +1,6 @@
 #include "account_fixture.h"
 #include "auth/login_pages.h"
-#include "auth/sign_in.h"
+#include "auth/restore_sign_in.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>

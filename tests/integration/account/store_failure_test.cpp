@@ -1,5 +1,5 @@
 #include "account_fixture.h"
-#include "auth/sign_in.h"
+#include "auth/restore_sign_in.h"
 
 namespace voxlet::testing {
 namespace {

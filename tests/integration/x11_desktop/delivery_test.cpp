@@ -92,14 +92,14 @@ TEST_F(Delivery, AnotherWindowInFrontAtDeliveryGetsNothingTyped) {
     other.focus();
     const auto own = output::deliver_text(*app, "again", settings::Output::Insert,
                                           keyboard.focused_window(), true);
-    EXPECT_EQ(own.message, "focus_changed");
+    EXPECT_EQ(own.message, output::DeliveryMessage::FocusChanged);
     EXPECT_FALSE(own.inserted);
 }
 
 TEST_F(Delivery, CopyResultCopiesOnlyTheCurrentResult) {
     const auto result = dictation::DictationSnapshot::success(
         "0123456789abcdef0123456789abcdef", "Kopiert \xE2\x9C\x93",
-        {.inserted = false, .copied = false, .message = "ready"}, 1);
+        {.inserted = false, .copied = false, .message = output::DeliveryMessage::Ready}, 1);
     app->state().last_result.set(result);
     ASSERT_TRUE(
         output::deliver_text(*app, "earlier", settings::Output::Clipboard, std::nullopt, false)

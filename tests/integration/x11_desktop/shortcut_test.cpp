@@ -3,7 +3,7 @@
 #include "app/events.h"
 #include "app/runtime.h"
 #include "dictation/capture_source.h"
-#include "dictation/snapshot.h"
+#include "dictation/stop_active_dictation.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/global_shortcuts_x11.h"
 #include "platform/linux/keyboard_x11.h"

@@ -25,7 +25,4 @@ std::string_view to_text(Output output);
 // The settings file's text: pretty-printed, two-space indent, no trailing newline.
 std::string settings_file_text(const Settings& settings);
 
-// None when the record may be stored, otherwise the sentence for its first invalid member.
-std::optional<Sentence> validate_settings(const Settings& settings);
-
 } // namespace voxlet::settings

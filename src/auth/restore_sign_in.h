@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+
+namespace voxlet::app {
+class App;
+}
+
+namespace voxlet::auth {
+
+// Restores the stored sign-in at start-up and then refreshes the account periodically. Started
+// once, never awaited. `when_restored`, if given, runs on the user-interface thread once the
+// restore has ended, whatever its outcome.
+void start_restore_sign_in(app::App& app, std::function<void()> when_restored = {});
+
+} // namespace voxlet::auth
