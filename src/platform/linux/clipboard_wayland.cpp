@@ -40,12 +40,15 @@ void serve(int fd, const std::string& text, std::chrono::milliseconds limit) {
     }
 }
 
-void ignore_offer(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
-    // What other programs offer is never read here.
-    zwlr_data_control_offer_v1_destroy(offer);
-}
+void ignore_offer(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {}
 
-void ignore_selection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {}
+void release_selection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+    // What other programs offer is never read here. Each offer is announced, then described,
+    // then named the selection; released here, after the last of its events.
+    if (offer != nullptr) {
+        zwlr_data_control_offer_v1_destroy(offer);
+    }
+}
 
 void on_finished(void* data, zwlr_data_control_device_v1* device) {
     // The seat went away; the clipboard cannot be set any more.
@@ -68,7 +71,7 @@ WaylandDataControlClipboard::create(WaylandConnection& connection,
     auto* manager = static_cast<zwlr_data_control_manager_v1*>(
         connection.bind(*global, &zwlr_data_control_manager_v1_interface, 1));
     clipboard->m_device = zwlr_data_control_manager_v1_get_data_device(manager, connection.seat());
-    static const zwlr_data_control_device_v1_listener listener{ignore_offer, ignore_selection,
+    static const zwlr_data_control_device_v1_listener listener{ignore_offer, release_selection,
                                                                on_finished};
     zwlr_data_control_device_v1_add_listener(clipboard->m_device, &listener, &clipboard->m_device);
     // Sources are made through the manager, so it stays with the device.
@@ -77,6 +80,9 @@ WaylandDataControlClipboard::create(WaylandConnection& connection,
 }
 
 WaylandDataControlClipboard::~WaylandDataControlClipboard() {
+    // Offers already sent to the device are handled (and released) first: libwayland frees no
+    // object an event brings when that event waits for a proxy destroyed meanwhile.
+    (void)m_connection.sync(m_wait_limit);
     const auto dispatch = m_connection.hold_dispatch();
     if (m_source != nullptr) {
         zwlr_data_control_source_v1_destroy(m_source);

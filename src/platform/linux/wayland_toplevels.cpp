@@ -33,6 +33,9 @@ std::unique_ptr<WaylandToplevels> WaylandToplevels::create(WaylandConnection& co
 }
 
 WaylandToplevels::~WaylandToplevels() {
+    // Windows already announced are taken in (and released below) first: libwayland frees no
+    // object an event brings when that event waits for a proxy destroyed meanwhile.
+    (void)m_connection.sync(std::chrono::seconds(2));
     const auto dispatch = m_connection.hold_dispatch();
     for (const auto& entry : m_toplevels) {
         zwlr_foreign_toplevel_handle_v1_destroy(entry.first);
