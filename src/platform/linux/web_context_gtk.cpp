@@ -3,7 +3,7 @@
 #include "app/app_config.h"
 #include "platform/linux/bench_hooks.h"
 #include "platform/linux/main_loop.h"
-#include "platform/linux/web_assets.h"
+#include "platform/web/web_assets.h"
 
 #include <cstdlib>
 #include <memory>
