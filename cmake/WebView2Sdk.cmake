@@ -6,7 +6,7 @@
 # settled here once: its objects define the interface identifiers that WebView2.h also defines
 # (selectany on our side, so they are made local to the loader's objects), and their linker
 # directives name MSVC's libraries (dropped). What MSVC's runtime gives those objects is in
-# src/platform/windows/webview2_msvc_abi.cpp.
+# src/platform/windows/webview2_compat/msvc_abi.cpp.
 if(TARGET voxlet_webview2)
     return()
 endif()
@@ -83,7 +83,7 @@ endif()
 
 # The loader's objects call into the MSVC runtime parts, so those come after it on the link line.
 add_library(voxlet_webview2_msvc_abi STATIC
-    "${PROJECT_SOURCE_DIR}/src/platform/windows/webview2_msvc_abi.cpp")
+    "${PROJECT_SOURCE_DIR}/src/platform/windows/webview2_compat/msvc_abi.cpp")
 set_target_properties(voxlet_webview2_msvc_abi PROPERTIES UNITY_BUILD OFF)
 add_library(voxlet_webview2_loader STATIC IMPORTED)
 set_target_properties(voxlet_webview2_loader PROPERTIES IMPORTED_LOCATION "${voxlet_loader}"
