@@ -1,9 +1,9 @@
+#include "child_process.h"
 #include "platform/windows/credentials_credman.h"
 #include "platform/windows/win32_handles.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <wincred.h>
@@ -16,40 +16,8 @@ const std::string other_origin = "https://api.other.example";
 
 // Reads the secret in a second process of this program, as the next start of Voxlet would.
 std::string read_in_another_process(const std::string& from) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" --read-credential " +
-                           std::wstring(from.begin(), from.end());
-    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    if (CreatePipe(&read_end, &write_end, &inherit, 0) == FALSE) {
-        return "no pipe";
-    }
-    KernelHandle reader(read_end);
-    KernelHandle writer(write_end);
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write_end;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION process{};
-    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                       &startup, &process) == FALSE) {
-        return "no process";
-    }
-    KernelHandle process_handle(process.hProcess);
-    KernelHandle thread_handle(process.hThread);
-    writer.reset(); // the child holds the only write end now, so the read ends with it
-    std::string output;
-    char chunk[256];
-    DWORD got = 0;
-    while (ReadFile(read_end, chunk, sizeof(chunk), &got, nullptr) != FALSE && got > 0) {
-        output.append(chunk, got);
-    }
-    WaitForSingleObject(process.hProcess, 30000);
-    return output;
+    return testing_support::run_self(L"--read-credential " +
+                                     std::wstring(from.begin(), from.end()));
 }
 
 class CredentialManagerTest : public testing::Test {
