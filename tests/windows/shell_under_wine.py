@@ -6,7 +6,7 @@ ends with the failure status when the dialog is closed. The installer installs f
 alone, adds the Start-menu entry and the uninstall entry, starts the program (which then shows
 that dialog), and its uninstaller takes all of it away again.
 
-    shell_under_wine.py --program voxlet.exe --installer voxlet-setup.exe --artifacts DIR
+    shell_under_wine.py --program voxlet.exe [--installer voxlet-setup.exe] --artifacts DIR
 Run under scripts/peers/with-xvfb.
 """
 import argparse
@@ -129,6 +129,8 @@ class WindowsProgramUnderWine(unittest.TestCase):
         self.assertIn("Voxlet could not start: " + MISSING_RUNTIME, stderr)
 
     def test_installs_for_the_user_starts_and_uninstalls_without_a_trace(self):
+        if ARGS.installer is None:
+            self.skipTest("this build has no installer (no program target)")
         self.assertEqual(self.prefix.run_detached(ARGS.installer, "/S", timeout=120), 0)
 
         programs = self.prefix.folder_of("LOCALAPPDATA") / "Programs" / "Voxlet"
@@ -165,7 +167,7 @@ def main():
     global ARGS
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--installer", required=True)
+    parser.add_argument("--installer")
     parser.add_argument("--artifacts", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v", *rest])
