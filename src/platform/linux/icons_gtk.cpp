@@ -1,7 +1,7 @@
 #include "platform/linux/icons_gtk.h"
 
-#include "platform/web/embedded_files.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/web/embedded_files.h"
 #include "platform/web/web_assets.h"
 
 #include <gtk/gtk.h>
