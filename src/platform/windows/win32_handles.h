@@ -3,6 +3,7 @@
 #include "base/c_handle.h"
 
 #include <memory>
+#include <objbase.h>
 #include <windows.h>
 
 namespace voxlet::platform {
