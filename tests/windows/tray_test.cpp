@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <shellapi.h>
 
 namespace voxlet::platform {
 namespace {
@@ -53,6 +54,26 @@ TEST(NotifyIconTray, ClickOpensTheMenuAndTheChosenItemIsReported) {
     xtest("search --sync --onlyvisible --class " + program_name() + " key Down Down Return");
     SendMessageW(window, NotifyIconTray::callback_message, 0, MAKELPARAM(WM_CONTEXTMENU, 1));
     EXPECT_EQ(chosen, std::optional<std::string>("settings"));
+}
+
+TEST(NotifyIconTray, NoticeNeedsTheIconAndItsClickIsTheAction) {
+    auto tray = NotifyIconTray::create(LoadIconW(nullptr, IDI_APPLICATION));
+    ASSERT_TRUE(tray);
+    const Notice notice{"Voxlet", "Dictation failed: the microphone is busy.", "Open Voxlet"};
+    const auto early = (*tray)->show(notice, [] {});
+    ASSERT_FALSE(early);
+    EXPECT_EQ(early.error().text(), "Could not show the notice.");
+
+    ASSERT_TRUE((*tray)->build("Voxlet", {{"quit", "Quit"}}, [](const std::string&) {}));
+    int first = 0;
+    int second = 0;
+    ASSERT_TRUE((*tray)->show(notice, [&] { ++first; }));
+    ASSERT_TRUE((*tray)->show(notice, [&] { ++second; })) << "a newer notice replaces the older";
+    // The notification area reports a click on the balloon.
+    SendMessageW(FindWindowW(NotifyIconTray::window_class, nullptr),
+                 NotifyIconTray::callback_message, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, 1));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
 }
 
 } // namespace

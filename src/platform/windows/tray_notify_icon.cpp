@@ -101,6 +101,24 @@ bool NotifyIconTray::add_icon() {
     return true;
 }
 
+Status NotifyIconTray::show(const Notice& notice, std::function<void()> on_action) {
+    const auto title = to_wide(notice.title);
+    const auto body = to_wide(notice.body);
+    if (!m_shown || !title || !body) {
+        return fail("Could not show the notice.");
+    }
+    auto data = icon_data(m_window.get());
+    data.uFlags = NIF_INFO;
+    data.dwInfoFlags = NIIF_INFO;
+    std::wcsncpy(data.szInfoTitle, title->c_str(), std::size(data.szInfoTitle) - 1);
+    std::wcsncpy(data.szInfo, body->c_str(), std::size(data.szInfo) - 1);
+    if (Shell_NotifyIconW(NIM_MODIFY, &data) == FALSE) {
+        return fail("Could not show the notice.");
+    }
+    m_on_notice_action = std::move(on_action);
+    return {};
+}
+
 void NotifyIconTray::open_menu() {
     POINT at{};
     GetCursorPos(&at);
@@ -131,6 +149,11 @@ LRESULT NotifyIconTray::handle(UINT message, WPARAM wparam, LPARAM lparam) {
         case NIN_SELECT:
         case NIN_KEYSELECT:
             open_menu();
+            break;
+        case NIN_BALLOONUSERCLICK:
+            if (m_on_notice_action) {
+                m_on_notice_action();
+            }
             break;
         default:
             break;
