@@ -21,6 +21,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 find_program(VOXLET_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${VOXLET_WINE}")
 
+# A COFF object holds at most 32,768 sections unless told otherwise, and one file of coroutines
+# over Asio and Beast (let alone a unity batch) has more.
+set(CMAKE_C_FLAGS_INIT "-Wa,-mbig-obj")
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-mbig-obj")
+
 # One self-contained .exe: the GCC runtime, libstdc++ and winpthreads are linked in, so neither
 # Wine nor a Windows machine needs mingw DLLs beside the program.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
