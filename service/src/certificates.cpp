@@ -1,5 +1,6 @@
 #include "certificates.h"
 
+#include "base/c_handle.h"
 #include "durable_file.h"
 
 #include <openssl/bn.h>
@@ -20,15 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <auto Free> struct Deleter {
-    template <class T> void operator()(T* pointer) const { Free(pointer); }
-};
-
-using KeyPtr = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
-using CertPtr = std::unique_ptr<X509, Deleter<X509_free>>;
-using BioPtr = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
-using BignumPtr = std::unique_ptr<BIGNUM, Deleter<BN_free>>;
-using ExtensionPtr = std::unique_ptr<X509_EXTENSION, Deleter<X509_EXTENSION_free>>;
+using KeyPtr = base::CHandle<EVP_PKEY, &EVP_PKEY_free>;
+using CertPtr = base::CHandle<X509, &X509_free>;
+using BioPtr = base::CHandle<BIO, &BIO_free_all>;
+using BignumPtr = base::CHandle<BIGNUM, &BN_free>;
+using ExtensionPtr = base::CHandle<X509_EXTENSION, &X509_EXTENSION_free>;
 
 constexpr long seconds_per_day = 24L * 60 * 60;
 constexpr long authority_days = 3650;

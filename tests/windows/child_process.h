@@ -6,13 +6,9 @@
 
 namespace voxlet::platform::testing_support {
 
-// Runs this test program again with `arguments` and gives what it wrote to its standard output.
-// Window messages sent to this thread are dispatched while it waits, so the child may talk to
-// windows this thread owns.
-inline std::string run_self(const std::wstring& arguments, DWORD limit_ms = 60000) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring command = L"\"" + std::wstring(self) + L"\" " + arguments;
+// Runs `command` and gives what it wrote to its standard output. Window messages sent to this
+// thread are dispatched while it waits, so the child may talk to windows this thread owns.
+inline std::string run_command(std::wstring command, DWORD limit_ms = 60000) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE read_end = nullptr;
     HANDLE write_end = nullptr;
@@ -34,32 +30,43 @@ inline std::string run_self(const std::wstring& arguments, DWORD limit_ms = 6000
     }
     KernelHandle process_handle(process.hProcess);
     KernelHandle thread_handle(process.hThread);
-    writer.reset(); // the child holds the only write end now, so reading ends with it
+    writer.reset(); // the child holds the only write end now, so the pipe ends with it
+    // The pipe closes when the child ends.
+    std::string output;
     const DWORD started = GetTickCount();
     for (;;) {
-        const DWORD waited = GetTickCount() - started;
-        if (waited >= limit_ms) {
+        DWORD available = 0;
+        if (PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) == FALSE) {
+            break; // closed: the child has ended
+        }
+        if (available > 0) {
+            std::string chunk(available, '\0');
+            DWORD got = 0;
+            if (ReadFile(read_end, chunk.data(), available, &got, nullptr) == FALSE) {
+                break;
+            }
+            output.append(chunk.data(), got);
+            continue;
+        }
+        if (GetTickCount() - started >= limit_ms) {
             TerminateProcess(process.hProcess, 1);
             return "timed out";
         }
-        const DWORD woke =
-            MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, limit_ms - waited, QS_ALLINPUT);
-        if (woke == WAIT_OBJECT_0) {
-            break;
-        }
+        MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 20, QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
     }
-    std::string output;
-    char chunk[512];
-    DWORD got = 0;
-    while (ReadFile(read_end, chunk, sizeof(chunk), &got, nullptr) != FALSE && got > 0) {
-        output.append(chunk, got);
-    }
     return output;
+}
+
+// Runs this test program again with `arguments`.
+inline std::string run_self(const std::wstring& arguments) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return run_command(L"\"" + std::wstring(self) + L"\" " + arguments);
 }
 
 } // namespace voxlet::platform::testing_support

@@ -1,5 +1,6 @@
 #include "platform/linux/clipboard_gtk.h"
 
+#include "base/c_handle.h"
 #include "platform/linux/main_loop.h"
 
 #include <gtk/gtk.h>
@@ -17,17 +18,14 @@ Sentence not_written() {
     return fail("Could not access the clipboard. Your text is still available in the app.");
 }
 
-struct FreeTargetList {
-    void operator()(GtkTargetList* list) const { gtk_target_list_unref(list); }
-};
-
 // Takes the CLIPBOARD selection with `text` as every text target. On the user-interface thread.
 bool own_clipboard(const std::string& text) {
     GtkClipboard* clipboard = gtk_clipboard_get(GDK_SELECTION_CLIPBOARD);
     if (clipboard == nullptr) {
         return false;
     }
-    const std::unique_ptr<GtkTargetList, FreeTargetList> list(gtk_target_list_new(nullptr, 0));
+    const base::CHandle<GtkTargetList, &gtk_target_list_unref> list(
+        gtk_target_list_new(nullptr, 0));
     gtk_target_list_add_text_targets(list.get(), 0);
     int count = 0;
     GtkTargetEntry* targets = gtk_target_table_new_from_list(list.get(), &count);

@@ -1,5 +1,6 @@
 #include "platform/linux/credentials_libsecret.h"
 
+#include "base/c_handle.h"
 #include "platform/linux/gobject_ptr.h"
 
 #include <libsecret/secret.h>
@@ -25,12 +26,12 @@ constexpr const char* item_label = "Voxlet account";
 
 using ErrorPtr = GErrorPtr;
 using AttributesPtr = GHashTablePtr;
-using SecretValuePtr = GHandle<SecretValue, &secret_value_unref>;
+using SecretValuePtr = base::CHandle<SecretValue, &secret_value_unref>;
 
 void free_item_list(GList* items) {
     g_list_free_full(items, g_object_unref);
 }
-using ItemListPtr = GHandle<GList, &free_item_list>;
+using ItemListPtr = base::CHandle<GList, &free_item_list>;
 
 // The item of the sign-in `origin` issued. Items of other origins (and older items without one)
 // never match, so their refresh tokens are not offered to this service.

@@ -1,46 +1,22 @@
 #pragma once
 
-#include <glib-object.h>
+#include "base/c_handle.h"
 
-#include <memory>
+#include <glib-object.h>
 
 namespace voxlet::platform {
 
-struct GObjectUnref {
-    void operator()(gpointer object) const {
-        if (object != nullptr) {
-            g_object_unref(object);
-        }
-    }
-};
-
 // Owns one reference to a GObject.
-template <typename T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
-
-struct GFree {
-    void operator()(gpointer memory) const { g_free(memory); }
-};
+template <typename T> using GObjectPtr = base::CHandle<T, &g_object_unref>;
 
 // Owns memory that GLib handed over with g_free as its release.
-template <typename T> using GCharPtr = std::unique_ptr<T, GFree>;
+template <typename T> using GCharPtr = base::CHandle<T, &g_free>;
 
-// Releases a handle with the function its library names for it (GError, GBytes, GUri, ...).
-template <auto Release> struct ReleaseWith {
-    template <typename T> void operator()(T* handle) const {
-        if (handle != nullptr) {
-            Release(handle);
-        }
-    }
-};
-
-// Owns a handle of a C type that is not a GObject but has its own release function.
-template <typename T, auto Release> using GHandle = std::unique_ptr<T, ReleaseWith<Release>>;
-
-using GErrorPtr = GHandle<GError, &g_error_free>;
-using GBytesPtr = GHandle<GBytes, &g_bytes_unref>;
-using GUriPtr = GHandle<GUri, &g_uri_unref>;
-using GVariantPtr = GHandle<GVariant, &g_variant_unref>;
-using GHashTablePtr = GHandle<GHashTable, &g_hash_table_unref>;
+using GErrorPtr = base::CHandle<GError, &g_error_free>;
+using GBytesPtr = base::CHandle<GBytes, &g_bytes_unref>;
+using GUriPtr = base::CHandle<GUri, &g_uri_unref>;
+using GVariantPtr = base::CHandle<GVariant, &g_variant_unref>;
+using GHashTablePtr = base::CHandle<GHashTable, &g_hash_table_unref>;
 
 // Takes over a GObject whose reference is floating (a new widget): sinks it so the pointer owns a
 // full reference, whatever container the object is later put into.

@@ -1,5 +1,6 @@
 #include "platform/linux/keyboard_x11.h"
 
+#include "base/c_handle.h"
 #include "platform/linux/global_shortcuts_x11.h"
 #include "platform/linux/x11_keys.h"
 #include "platform/linux/xkb_handles.h"
@@ -29,14 +30,6 @@
 namespace voxlet::platform {
 
 namespace {
-
-struct XFreeDeleter {
-    void operator()(void* data) const {
-        if (data != nullptr) {
-            XFree(data);
-        }
-    }
-};
 
 // How many runs of neighbouring spare keys are lent at a time.
 constexpr std::size_t lent_runs = 4;
@@ -205,7 +198,7 @@ bool answers_pings(Display* display, Window window) {
         (void)take_x11_error(display);
         return false;
     }
-    const std::unique_ptr<Atom, XFreeDeleter> protocols(raw);
+    const base::CHandle<Atom, &XFree> protocols(raw);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
     return std::ranges::find(protocols.get(), protocols.get() + count, ping) !=
            protocols.get() + count;
@@ -378,7 +371,7 @@ std::optional<WindowHandle> X11Keyboard::focused_window_locked() {
         unsigned char* raw = nullptr;
         const int read = XGetWindowProperty(display, root, active, 0, 1, False, XA_WINDOW, &type,
                                             &format, &count, &after, &raw);
-        const std::unique_ptr<unsigned char, XFreeDeleter> data(raw);
+        const base::CHandle<unsigned char, &XFree> data(raw);
         if (read == Success && data && type == XA_WINDOW && format == 32 && count == 1) {
             const Window window = *reinterpret_cast<const Window*>(data.get());
             if (window != 0) {
@@ -403,7 +396,7 @@ std::optional<WindowHandle> X11Keyboard::focused_window_locked() {
             (void)take_x11_error(display);
             return std::nullopt; // the window went away meanwhile
         }
-        const std::unique_ptr<Window, XFreeDeleter> owned(children);
+        const base::CHandle<Window, &XFree> owned(children);
         if (parent == tree_root || parent == 0) {
             return current;
         }

@@ -1,46 +1,30 @@
 #pragma once
 
+#include "base/c_handle.h"
+
 #include <pulse/pulseaudio.h>
 
 #include <chrono>
-#include <memory>
 
 namespace voxlet::platform::pulse {
 
 // Owning handles for libpulse objects, so every path releases what it took.
 
-struct MainloopFree {
-    void operator()(pa_threaded_mainloop* mainloop) const {
-        pa_threaded_mainloop_stop(mainloop);
-        pa_threaded_mainloop_free(mainloop);
-    }
-};
-using MainloopHandle = std::unique_ptr<pa_threaded_mainloop, MainloopFree>;
-
-struct ContextUnref {
-    void operator()(pa_context* context) const { pa_context_unref(context); }
-};
-using ContextHandle = std::unique_ptr<pa_context, ContextUnref>;
+// A threaded main loop's thread is stopped before the loop is freed.
+inline void stop_and_free(pa_threaded_mainloop* mainloop) {
+    pa_threaded_mainloop_stop(mainloop);
+    pa_threaded_mainloop_free(mainloop);
+}
+using MainloopHandle = base::CHandle<pa_threaded_mainloop, &stop_and_free>;
+using ContextHandle = base::CHandle<pa_context, &pa_context_unref>;
+using StreamHandle = base::CHandle<pa_stream, &pa_stream_unref>;
+using OperationHandle = base::CHandle<pa_operation, &pa_operation_unref>;
+using ProplistHandle = base::CHandle<pa_proplist, &pa_proplist_free>;
 
 // A new reference to `context` (which may be null).
 inline ContextHandle share(pa_context* context) {
     return ContextHandle(context != nullptr ? pa_context_ref(context) : nullptr);
 }
-
-struct StreamUnref {
-    void operator()(pa_stream* stream) const { pa_stream_unref(stream); }
-};
-using StreamHandle = std::unique_ptr<pa_stream, StreamUnref>;
-
-struct OperationUnref {
-    void operator()(pa_operation* operation) const { pa_operation_unref(operation); }
-};
-using OperationHandle = std::unique_ptr<pa_operation, OperationUnref>;
-
-struct ProplistFree {
-    void operator()(pa_proplist* proplist) const { pa_proplist_free(proplist); }
-};
-using ProplistHandle = std::unique_ptr<pa_proplist, ProplistFree>;
 
 // A timer on the main loop, removed when the handle goes.
 class TimerHandle {

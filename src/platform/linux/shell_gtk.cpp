@@ -1,5 +1,6 @@
 #include "platform/linux/shell_gtk.h"
 
+#include "base/c_handle.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/icons_gtk.h"
 #include "platform/linux/main_loop.h"
@@ -340,7 +341,7 @@ Status GtkShell::set_click_through(std::string_view label, bool enabled) {
         return no_window();
     }
     if (enabled) {
-        const GHandle<cairo_region_t, &cairo_region_destroy> nothing(cairo_region_create());
+        const base::CHandle<cairo_region_t, &cairo_region_destroy> nothing(cairo_region_create());
         gdk_window_input_shape_combine_region(gdk_window, nothing.get(), 0, 0);
     } else {
         gdk_window_input_shape_combine_region(gdk_window, nullptr, 0, 0);

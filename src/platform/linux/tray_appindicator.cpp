@@ -1,5 +1,6 @@
 #include "platform/linux/tray_appindicator.h"
 
+#include "base/c_handle.h"
 #include "platform/linux/icons_gtk.h"
 
 namespace voxlet::platform {
@@ -20,7 +21,7 @@ void put_on_icon_search_path(const std::filesystem::path& folder) {
     gchar** paths = nullptr;
     gint count = 0;
     gtk_icon_theme_get_search_path(theme, &paths, &count);
-    const GHandle<gchar*, &g_strfreev> owned(paths);
+    const base::CHandle<gchar*, &g_strfreev> owned(paths);
     for (gint i = 0; i < count; ++i) {
         if (paths[i] != nullptr && folder == paths[i]) {
             return;

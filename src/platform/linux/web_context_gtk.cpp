@@ -1,6 +1,7 @@
 #include "platform/linux/web_context_gtk.h"
 
 #include "app/app_config.h"
+#include "base/c_handle.h"
 #include "platform/linux/bench_hooks.h"
 #include "platform/linux/main_loop.h"
 #include "platform/web/web_assets.h"
@@ -75,8 +76,8 @@ void finish_reply(WebKitScriptMessageReply* reply, JSCContext* context,
     }
 }
 
-using ReplyPtr = GHandle<WebKitScriptMessageReply, &webkit_script_message_reply_unref>;
-using ApplicationInfoPtr = GHandle<WebKitApplicationInfo, &webkit_application_info_unref>;
+using ReplyPtr = base::CHandle<WebKitScriptMessageReply, &webkit_script_message_reply_unref>;
+using ApplicationInfoPtr = base::CHandle<WebKitApplicationInfo, &webkit_application_info_unref>;
 
 // A page's call waiting for its answer, which may come from any thread.
 struct PendingReply {

@@ -41,10 +41,7 @@ int on_x_error(Display* display, XErrorEvent* error) {
 
 } // namespace
 
-void CloseX11Display::operator()(_XDisplay* display) const {
-    if (display == nullptr) {
-        return;
-    }
+void close_x11_display(_XDisplay* display) {
     {
         auto& c = catcher();
         const std::lock_guard lock(c.mutex);

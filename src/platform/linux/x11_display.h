@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include "base/c_handle.h"
 
 // Xlib's own name for a connection; its header is kept out of ours because its macros (Status,
 // Bool, None) collide with the program's names. The reserved name is Xlib's, not ours.
@@ -8,13 +8,12 @@ struct _XDisplay; // NOLINT(bugprone-reserved-identifier)
 
 namespace voxlet::platform {
 
-struct CloseX11Display {
-    void operator()(_XDisplay* display) const;
-};
+// Forgets the connection's caught errors, then closes it.
+void close_x11_display(_XDisplay* display);
 
 // A connection of our own to the X server. Errors the server reports on it are caught (see
 // take_x11_error) instead of going to the process-wide handler, which would end the program.
-using X11Display = std::unique_ptr<_XDisplay, CloseX11Display>;
+using X11Display = base::CHandle<_XDisplay, &close_x11_display>;
 
 // Connects to the X server named by DISPLAY; empty when there is none.
 X11Display open_x11_display();

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 #include <windows.h>
+// The COM base types, which a lean <windows.h> leaves out.
+#include <unknwn.h>
 
 struct ICoreWebView2;
 struct ICoreWebView2Controller;

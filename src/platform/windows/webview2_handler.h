@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 #include <windows.h>
+// The COM base types, which a lean <windows.h> leaves out.
+#include <unknwn.h>
 
 namespace voxlet::platform {
 
