@@ -14,8 +14,10 @@
 #include <future>
 #include <stdexcept>
 #include <string>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/time.h>
+#endif
 #include <thread>
 
 namespace voxlet::auth {
@@ -80,8 +82,14 @@ public:
         tcp::socket socket(m_client_io);
         socket.connect({asio::ip::address_v4::loopback(), port()});
         // A watchdog on every read: a connection that is never closed fails the test.
-        timeval limit{.tv_sec = std::chrono::seconds(deadline).count(), .tv_usec = 0};
-        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        // Winsock takes the limit in milliseconds, POSIX as a timeval.
+#ifdef _WIN32
+        const auto limit = static_cast<DWORD>(std::chrono::milliseconds(deadline).count());
+#else
+        const timeval limit{.tv_sec = std::chrono::seconds(deadline).count(), .tv_usec = 0};
+#endif
+        ::setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO,
+                     reinterpret_cast<const char*>(&limit), sizeof limit);
         return socket;
     }
 

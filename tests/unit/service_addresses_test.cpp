@@ -1,6 +1,7 @@
 #include "app/app_config.h"
 #include "app/timings.h"
 #include "program/automation_commands.h"
+#include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
 
@@ -11,33 +12,7 @@
 namespace voxlet::app {
 namespace {
 
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<std::string>& value) : m_name(name) {
-        if (const char* old = std::getenv(name); old != nullptr) {
-            m_old = old;
-        }
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedVariable() {
-        if (m_old) {
-            setenv(m_name, m_old->c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using voxlet::testing::ScopedVariable;
 
 TEST(ServiceAddresses, OverridesMustBeHttps) {
     struct Case {

@@ -3,25 +3,24 @@
 #include "app/app_config.h"
 #include "app/timings.h"
 #include "program/automation_commands.h"
+#include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 namespace voxlet::app {
 namespace {
 
 TEST(ReleaseSwitches, AReleaseBuildIgnoresTheTestSwitches) {
     ASSERT_FALSE(development_build());
-    setenv("VOXLET_TEST_TIMINGS", "short", 1);
-    setenv("VOXLET_AUTOMATION", "1", 1);
+    voxlet::testing::set_variable("VOXLET_TEST_TIMINGS", "short");
+    voxlet::testing::set_variable("VOXLET_AUTOMATION", "1");
     EXPECT_EQ(Timings::from_environment().result_deadline, Timings{}.result_deadline);
     EXPECT_EQ(Timings::from_environment().sign_in_limit, Timings{}.sign_in_limit);
     EXPECT_TRUE(program::automation_commands().empty());
 }
 
 TEST(ReleaseSwitches, AReleaseBuildStillRefusesAnAddressThatIsNotHttps) {
-    setenv("VOXLET_API_BASE_URL", "http://127.0.0.1:8080", 1);
+    voxlet::testing::set_variable("VOXLET_API_BASE_URL", "http://127.0.0.1:8080");
     EXPECT_FALSE(service_addresses_from_environment().has_value());
 }
 

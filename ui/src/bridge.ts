@@ -1,8 +1,12 @@
 // The one way the page talks to the core: `invoke` calls a command, `listen` follows an event.
-// Inside the desktop program both go through the shell's script message handler and its event
-// entry point; in a plain browser (preview mode) a small simulation answers instead, so the page
-// can be worked on without the program.
+// The same page runs in both desktop shells, and the channel is chosen when it loads: WebKitGTK's
+// script message handler on Linux, WebView2's web messages on Windows. In a plain browser
+// (preview mode) a small simulation answers instead, so the page can be worked on without the
+// program.
 
+import type { Transport } from "./bridgeTransport";
+import { webKitTransport, type WebKitHandler } from "./bridgeWebKit";
+import { webView2Transport, type WebView2Channel } from "./bridgeWebView2";
 import type { CommandName } from "./commands";
 import type { EventName } from "./events";
 import { createPreview } from "./preview";
@@ -10,13 +14,10 @@ import { createPreview } from "./preview";
 export type EventHandler = (payload: unknown) => void;
 export type Unlisten = () => void;
 
-interface NativeHandler {
-  postMessage(message: { command: string; args: Record<string, unknown> }): Promise<unknown>;
-}
-
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: { voxlet?: NativeHandler } };
+    webkit?: { messageHandlers?: { voxlet?: WebKitHandler } };
+    chrome?: { webview?: WebView2Channel };
     // Called by the shell with each event the core sends.
     __voxletEvent?: (name: string, payload: unknown) => void;
     // In preview mode only: the simulated core, for driving it from the developer tools or a test.
@@ -38,7 +39,19 @@ function deliver(name: string, payload: unknown): void {
 
 window.__voxletEvent = deliver;
 
-const native = window.webkit?.messageHandlers?.voxlet;
+function nativeTransport(): Transport | null {
+  const webkit = window.webkit?.messageHandlers?.voxlet;
+  if (webkit) {
+    return webKitTransport(webkit);
+  }
+  const webview = window.chrome?.webview;
+  if (webview) {
+    return webView2Transport(webview, deliver);
+  }
+  return null;
+}
+
+const native = nativeTransport();
 const preview = native ? null : createPreview(deliver);
 if (preview) {
   window.__voxletPreview = { invoke: (command, args = {}) => preview.invoke(command, args) };
@@ -64,7 +77,7 @@ export async function invoke<T = unknown>(
 ): Promise<T> {
   try {
     if (native) {
-      return (await native.postMessage({ command, args })) as T;
+      return (await native.invoke(command, args)) as T;
     }
     return (await preview!.invoke(command, args)) as T;
   } catch (reason) {

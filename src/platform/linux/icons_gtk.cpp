@@ -1,8 +1,8 @@
 #include "platform/linux/icons_gtk.h"
 
-#include "platform/linux/embedded_files.h"
 #include "platform/linux/gobject_ptr.h"
-#include "platform/linux/web_assets.h"
+#include "platform/web/embedded_files.h"
+#include "platform/web/web_assets.h"
 
 #include <gtk/gtk.h>
 

@@ -4,7 +4,7 @@
 #include "base/c_handle.h"
 #include "platform/linux/bench_hooks.h"
 #include "platform/linux/main_loop.h"
-#include "platform/linux/web_assets.h"
+#include "platform/web/web_assets.h"
 
 #include <cstdlib>
 #include <memory>

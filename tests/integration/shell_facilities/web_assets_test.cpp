@@ -1,5 +1,5 @@
-#include "platform/linux/embedded_files.h"
-#include "platform/linux/web_assets.h"
+#include "platform/web/embedded_files.h"
+#include "platform/web/web_assets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -46,9 +46,9 @@ public:
                                             not_before, not_after, false, names);
         Leaf leaf{m_folder / (file_name + ".pem"), m_folder / (file_name + ".key")};
         write_certificate(certificate.get(), leaf.certificate);
-        std::unique_ptr<FILE, decltype(&fclose)> out(fopen(leaf.key.c_str(), "w"), &fclose);
-        if (!out || PEM_write_PrivateKey(out.get(), key.get(), nullptr, nullptr, 0, nullptr,
-                                         nullptr) != 1) {
+        const auto out = open_for_writing(leaf.key);
+        if (!out || PEM_write_bio_PrivateKey(out.get(), key.get(), nullptr, nullptr, 0, nullptr,
+                                             nullptr) != 1) {
             throw std::runtime_error("could not write a test key");
         }
         return leaf;
@@ -109,9 +109,16 @@ private:
         return certificate;
     }
 
+    // OpenSSL reads file names as UTF-8 on every system.
+    static std::unique_ptr<BIO, decltype(&BIO_free)>
+    open_for_writing(const std::filesystem::path& path) {
+        const auto name = path.u8string();
+        return {BIO_new_file(reinterpret_cast<const char*>(name.c_str()), "w"), &BIO_free};
+    }
+
     static void write_certificate(X509* certificate, const std::filesystem::path& path) {
-        std::unique_ptr<FILE, decltype(&fclose)> out(fopen(path.c_str(), "w"), &fclose);
-        if (!out || PEM_write_X509(out.get(), certificate) != 1) {
+        const auto out = open_for_writing(path);
+        if (!out || PEM_write_bio_X509(out.get(), certificate) != 1) {
             throw std::runtime_error("could not write a test certificate");
         }
     }

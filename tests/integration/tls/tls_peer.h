@@ -1,23 +1,19 @@
 #pragma once
 
+#include "peer_process.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
 #include <chrono>
 #include <cstdint>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <string>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace voxlet::testing {
 
@@ -32,39 +28,7 @@ public:
     };
 
     TlsPeer(const Options& options, const std::filesystem::path& output)
-        : m_output(output), m_port(free_port()) {
-        std::vector<std::string> arguments{"openssl", "s_server",
-                                           "-accept", "127.0.0.1:" + std::to_string(m_port),
-                                           "-cert",   options.certificate.string(),
-                                           "-key",    options.key.string()};
-        if (options.only_tls_1_1) {
-            // OpenSSL 3 allows TLS 1.1 only at security level 0.
-            arguments.insert(arguments.end(), {"-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0"});
-        }
-        std::vector<char*> argv;
-        for (auto& argument : arguments) {
-            argv.push_back(argument.data());
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // s_server ends at the end of its input, so its input stays open while it runs.
-        int input[2] = {-1, -1};
-        if (pipe2(input, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe failed");
-        }
-        m_input = input[1];
-        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        const int spawned =
-            posix_spawnp(&m_pid, "openssl", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(input[0]);
-        if (spawned != 0) {
-            throw std::runtime_error("could not start openssl s_server");
-        }
+        : m_output(output), m_port(free_port()), m_process(arguments(options, m_port), m_output) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (output_text().find("ACCEPT") == std::string::npos) {
             if (std::chrono::steady_clock::now() > deadline) {
@@ -72,12 +36,6 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-    }
-    ~TlsPeer() {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        close(m_input);
     }
     TlsPeer(const TlsPeer&) = delete;
     TlsPeer& operator=(const TlsPeer&) = delete;
@@ -106,25 +64,32 @@ public:
     }
 
 private:
-    static std::uint16_t free_port() {
-        const int probe = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof(address);
-        if (bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            close(probe);
-            throw std::runtime_error("no free port");
+    static std::vector<std::string> arguments(const Options& options, std::uint16_t port) {
+        // s_server ends at the end of its input, which PeerProcess keeps open while it runs.
+        std::vector<std::string> words{"s_server",
+                                       "-accept",
+                                       "127.0.0.1:" + std::to_string(port),
+                                       "-cert",
+                                       options.certificate.string(),
+                                       "-key",
+                                       options.key.string()};
+        if (options.only_tls_1_1) {
+            // OpenSSL 3 allows TLS 1.1 only at security level 0.
+            words.insert(words.end(), {"-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0"});
         }
-        close(probe);
-        return ntohs(address.sin_port);
+        return words;
+    }
+
+    static std::uint16_t free_port() {
+        boost::asio::io_context io;
+        boost::asio::ip::tcp::acceptor probe(
+            io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::loopback(), 0));
+        return probe.local_endpoint().port();
     }
 
     std::filesystem::path m_output;
     std::uint16_t m_port;
-    pid_t m_pid = -1;
-    int m_input = -1;
+    PeerProcess m_process;
 };
 
 } // namespace voxlet::testing

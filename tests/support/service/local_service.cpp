@@ -12,14 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace voxlet::testing {
 
@@ -28,64 +23,20 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 
 LocalService::LocalService(const std::string& transcriber) {
-    char pattern[] = "/tmp/voxlet-account-service.XXXXXX";
-    m_folder = mkdtemp(pattern);
-    int out[2];
-    if (pipe(out) != 0) {
-        throw std::runtime_error("pipe failed");
-    }
-    const std::string binary = VOXLET_LOCAL_SERVICE_BIN;
-    const std::string data = (m_folder / "data").string();
-    const auto log = (m_folder / "service.log").string();
-    std::vector<std::string> args{binary,           "--port",        "0",        "--data-dir", data,
-                                  "--auto-approve", "--transcriber", transcriber};
-    std::vector<char*> argv;
-    for (auto& arg : args) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    m_pid = fork();
-    if (m_pid == 0) {
-        // The service ends with this process, however it ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        dup2(out[1], STDOUT_FILENO);
-        const int log_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log_fd, STDERR_FILENO);
-        close(out[0]);
-        execv(binary.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    if (m_pid < 0) {
-        close(out[0]);
-        throw std::runtime_error("could not start " + binary);
-    }
-    FILE* stream = fdopen(out[0], "r");
-    std::array<char, 4096> line{};
-    if (fgets(line.data(), static_cast<int>(line.size()), stream) == nullptr) {
-        fclose(stream);
-        throw std::runtime_error("the local service printed nothing");
-    }
-    fclose(stream);
-    const auto info = nlohmann::json::parse(line.data());
-    m_base_url = info["base_url"].get<std::string>();
-    m_ca_file = info["ca_file"].get<std::string>();
-    m_control_token = info["control_token"].get<std::string>();
+    const ServiceInfo info = start_local_service(transcriber, m_process);
+    m_log_file = info.log_file;
+    m_base_url = info.base_url;
+    m_ca_file = info.ca_file;
+    m_control_token = info.control_token;
     m_port = static_cast<std::uint16_t>(std::stoi(m_base_url.substr(m_base_url.rfind(':') + 1)));
 }
 
 LocalService::~LocalService() {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(m_folder, ignored);
+    stop_local_service(m_process);
 }
 
 std::string LocalService::log_text() const {
-    std::ifstream file(m_folder / "service.log");
+    std::ifstream file(m_log_file);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();

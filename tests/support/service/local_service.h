@@ -1,13 +1,13 @@
 #pragma once
 
 #include "https_request.h"
+#include "local_service_process.h"
 
 #include <boost/beast/http/verb.hpp>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <string>
-#include <sys/types.h>
 
 namespace voxlet::testing {
 
@@ -42,8 +42,8 @@ public:
                     const std::string& body = "", const std::string& bearer = "");
 
 private:
-    std::filesystem::path m_folder;
-    pid_t m_pid = -1;
+    ServiceProcess m_process;
+    std::filesystem::path m_log_file;
     std::string m_base_url;
     std::string m_ca_file;
     std::string m_control_token;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/embedded_files.h"
+#include "platform/web/embedded_files.h"
 
 #include <optional>
 #include <string>

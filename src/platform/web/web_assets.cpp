@@ -1,4 +1,4 @@
-#include "platform/linux/web_assets.h"
+#include "platform/web/web_assets.h"
 
 #include <brotli/decode.h>
 
