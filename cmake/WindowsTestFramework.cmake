@@ -7,6 +7,7 @@ add_subdirectory("${VOXLET_GOOGLETEST_SOURCE}" "${CMAKE_BINARY_DIR}/googletest" 
 foreach(library gtest gtest_main gmock gmock_main)
     set_target_properties(${library} PROPERTIES UNITY_BUILD OFF)
 endforeach()
+target_sources(gtest INTERFACE "${PROJECT_SOURCE_DIR}/tests/support/binary_output_windows.cpp")
 
 # Every test program runs under Wine in a prefix of this build's own, made on first use, so no
 # test reads or changes the user's ~/.wine. Tests are listed when ctest runs, not at build time,

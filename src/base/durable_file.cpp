@@ -10,6 +10,10 @@ bool replace_file_durably(const std::filesystem::path& path, const std::filesyst
            file_access::rename_over_durably(temporary, path);
 }
 
+bool remove_file(const std::filesystem::path& path) {
+    return file_access::remove_file(path);
+}
+
 std::optional<std::string> read_small_file(const std::filesystem::path& path, std::size_t limit) {
     return file_access::read_up_to(path, limit);
 }

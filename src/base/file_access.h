@@ -17,6 +17,9 @@ bool write_private_and_flush(const std::filesystem::path& path, std::string_view
 // Renames `from` over `to` in one step and flushes the rename itself to the disk.
 bool rename_over_durably(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Removes `path`, also when it is marked read-only; true when it is gone or was never there.
+bool remove_file(const std::filesystem::path& path);
+
 // The content of `path` while it is at most `limit` bytes; none when it is missing, unreadable or
 // larger.
 std::optional<std::string> read_up_to(const std::filesystem::path& path, std::size_t limit);

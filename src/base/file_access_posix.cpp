@@ -77,6 +77,13 @@ bool rename_over_durably(const fs::path& from, const fs::path& to) {
     return true;
 }
 
+// Removing a name needs the folder's permission only, not the file's.
+bool remove_file(const fs::path& path) {
+    std::error_code error;
+    fs::remove(path, error);
+    return !error;
+}
+
 std::optional<std::string> read_up_to(const fs::path& path, std::size_t limit) {
     const FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) {

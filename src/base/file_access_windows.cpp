@@ -38,11 +38,20 @@ bool write_all(HANDLE file, std::string_view text) {
     return true;
 }
 
+// Windows refuses to delete or replace a file marked read-only, where POSIX asks only the folder.
+void clear_read_only(const fs::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        ::SetFileAttributesW(path.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    }
+}
+
 } // namespace
 
 // The per-user folders the client writes to (RoamingAppData) carry an access list for the user
 // alone, which a new file inherits; nothing wider is granted here.
 bool write_private_and_flush(const fs::path& path, std::string_view text) {
+    clear_read_only(path);
     Handle file = open_file(path, GENERIC_WRITE, 0, CREATE_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
     if (!file) {
@@ -55,8 +64,18 @@ bool write_private_and_flush(const fs::path& path, std::string_view text) {
 // MOVEFILE_WRITE_THROUGH returns only once the rename is on the disk, which on NTFS also covers
 // what flushing the folder does on POSIX.
 bool rename_over_durably(const fs::path& from, const fs::path& to) {
+    clear_read_only(to);
     return ::MoveFileExW(from.c_str(), to.c_str(),
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool remove_file(const fs::path& path) {
+    clear_read_only(path);
+    if (::DeleteFileW(path.c_str()) != 0) {
+        return true;
+    }
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
 std::optional<std::string> read_up_to(const fs::path& path, std::size_t limit) {

@@ -43,7 +43,7 @@ void set_pending_dictation(app::App& app, std::optional<std::string> id) {
     const auto file = folder / pending_result_file_name;
     std::error_code ignored;
     if (!id) {
-        fs::remove(file, ignored);
+        (void)remove_file(file);
         return;
     }
     fs::create_directories(folder, ignored);

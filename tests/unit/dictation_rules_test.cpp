@@ -140,9 +140,12 @@ TEST(PendingResultFile, WrittenPlainAndDeletedEvenWhenReadOnly) {
 
     set_pending_dictation(app, id);
     EXPECT_EQ(app.state().pending_dictation_id.get(), id);
-    std::ifstream written(file);
-    std::string content((std::istreambuf_iterator<char>(written)), {});
-    EXPECT_EQ(content, R"({"id":"0123456789abcdef0123456789abcdef"})");
+    {
+        // Closed before the delete below: Windows keeps an open file.
+        std::ifstream written(file);
+        std::string content((std::istreambuf_iterator<char>(written)), {});
+        EXPECT_EQ(content, R"({"id":"0123456789abcdef0123456789abcdef"})");
+    }
 
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
     set_pending_dictation(app, std::nullopt);

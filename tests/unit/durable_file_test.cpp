@@ -33,9 +33,12 @@ protected:
 };
 
 TEST_F(DurableFile, ReplacesTheWholeFileAndLeavesNoTemporary) {
+    // Both marked read-only, which Windows, unlike POSIX, would hold against a replace.
     put(file, "an older and much longer content");
+    fs::permissions(file, fs::perms::owner_read);
     // A temporary left by a crash, longer than the new text: nothing of it may survive.
     put(temporary, "left over by a crash, longer than the new text");
+    fs::permissions(temporary, fs::perms::owner_read);
     // Bytes as they are: no line-end translation, nothing cut at a zero byte.
     const auto text = "new\r\n\0text"s;
     ASSERT_TRUE(replace_file_durably(file, temporary, text));
@@ -51,6 +54,14 @@ TEST_F(DurableFile, AFailedWriteLeavesTheOldFile) {
     put(file, "old");
     EXPECT_FALSE(replace_file_durably(file, folder / "missing" / "preferences.tmp", "new"));
     EXPECT_EQ(read_small_file(file, 1024), "old");
+}
+
+TEST_F(DurableFile, RemovesAReadOnlyFileAndAMissingOneIsNoFailure) {
+    put(file, "pending");
+    fs::permissions(file, fs::perms::owner_read);
+    EXPECT_TRUE(remove_file(file));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(remove_file(file));
 }
 
 TEST_F(DurableFile, ReadsOnlyExistingFilesUpToTheLimit) {
