@@ -83,22 +83,22 @@ TEST_F(TextDelivery, WithoutAWayToTypeTheTextGoesOnTheClipboardAndSaysSo) {
         t.fakes.clipboard.text.reset();
         t.fakes.clipboard.fail_write = false;
         auto result = deliver_text(*t.application, "Hallo Welt", output, target, false);
-        EXPECT_EQ(result, (voxlet::output::DeliveryResult{
-                              .inserted = false,
-                              .copied = true,
-                              .message = voxlet::output::DeliveryMessage::TypingUnavailable}));
+        EXPECT_EQ(result,
+                  (voxlet::output::DeliveryResult{
+                      .inserted = false, .copied = true, .message = Message::TypingUnavailable}));
         EXPECT_EQ(t.fakes.clipboard.text, "Hallo Welt");
 
         t.fakes.clipboard.fail_write = true;
         result = deliver_text(*t.application, "Hallo Welt", output, target, false);
-        EXPECT_EQ(result, (voxlet::output::DeliveryResult{
-                              .inserted = false, .copied = false, .message = "clipboard_failed"}));
+        EXPECT_EQ(result,
+                  (voxlet::output::DeliveryResult{
+                      .inserted = false, .copied = false, .message = Message::ClipboardFailed}));
     }
     EXPECT_EQ(t.fakes.keyboard.typed, "") << "nothing is typed where no way to type exists";
     t.fakes.clipboard.fail_write = false;
     t.fakes.clipboard.text.reset();
     EXPECT_EQ(deliver_text(*t.application, "Hallo Welt", Output::Manual, target, false).message,
-              "manual_copy");
+              Message::ManualCopy);
     EXPECT_FALSE(t.fakes.clipboard.text) << "a manual result stays off the clipboard";
 }
 
