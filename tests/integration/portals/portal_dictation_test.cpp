@@ -4,6 +4,7 @@
 #include "app/runtime.h"
 #include "dictation/capture_source.h"
 #include "dictation/snapshot.h"
+#include "dictation/stop_active_dictation.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/global_shortcuts_portal.h"
 #include "platform/linux/keyboard_portal.h"
