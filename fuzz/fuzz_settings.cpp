@@ -1,6 +1,10 @@
 // The settings file: decoding, validation and the file round trip, from any file content.
 #include "fuzz_input.h"
+#include "settings/settings_codec.h"
 #include "settings/settings_file.h"
+#include "settings/settings_validation.h"
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
