@@ -3,11 +3,8 @@
 // (signed in at the local service through the Secret Service, recording the PulseAudio test
 // microphone) types the transcript into the native Wayland window that had the focus. Runs under
 // scripts/peers/with-sway, with-keyring and with-pulseaudio (see CMakeLists.txt).
-#include "auth/credential.h"
 #include "held_keys.h"
-#include "local_service.h"
-#include "platform/linux/credentials_libsecret.h"
-#include "service_sign_in.h"
+#include "support/running_program.h"
 #include "wayland_session.h"
 
 #include <csignal>
@@ -18,58 +15,10 @@ namespace {
 
 using boost::beast::http::verb;
 
-// The running program, started like a login would: hidden, in a process group of its own so its
-// web engine's processes end with it.
-class RunningVoxlet {
-public:
-    RunningVoxlet() {
-        std::string binary = VOXLET_BINARY;
-        std::string hidden = "--autostart";
-        char* argv[] = {binary.data(), hidden.data(), nullptr};
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        if (posix_spawn(&m_pid, VOXLET_BINARY, nullptr, &attributes, argv, environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawnattr_destroy(&attributes);
-    }
-    ~RunningVoxlet() {
-        if (m_pid > 0) {
-            kill(-m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            eventually([this] { return kill(-m_pid, 0) != 0; }, std::chrono::seconds(10));
-            kill(-m_pid, SIGKILL);
-        }
-    }
-    RunningVoxlet(const RunningVoxlet&) = delete;
-    RunningVoxlet& operator=(const RunningVoxlet&) = delete;
-    bool alive() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
-
-private:
-    pid_t m_pid = -1;
-};
-
 class SwayBindings : public ::testing::Test {
 protected:
     SwayBindings() {
-        const auto session = sign_in_at(service.base_url(), service.ca_file());
-        platform::SecretServiceCredentialStore store;
-        const auto stored = store.write(
-            service.base_url(),
-            auth::encode_credential({session.client_id, session.refresh_token}).value());
-        EXPECT_TRUE(stored) << "the Secret Service took no sign-in";
-        setenv("VOXLET_API_BASE_URL", service.base_url().c_str(), 1);
-        setenv("VOXLET_SITE_URL", service.base_url().c_str(), 1);
-        setenv("VOXLET_EXTRA_CA_FILE", service.ca_file().c_str(), 1);
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        const char* home = std::getenv("HOME");
-        const auto folder = (config != nullptr ? std::filesystem::path(config)
-                                               : std::filesystem::path(home) / ".config") /
-                            "com.voxlet.desktop";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "preferences.json") << R"({"output": "insert", "sounds": false})";
+        prepare_signed_in_program(service, R"({"output": "insert", "sounds": false})");
     }
     bool signed_in() { return !service.requests_to("/desktop/quota").empty(); }
     nlohmann::json dictations() { return service.control(verb::get, "/control/dictations"); }
@@ -97,7 +46,7 @@ void bind_the_readme_lines() {
 }
 
 TEST_F(SwayBindings, HoldingTheBoundKeysTypesTheTranscriptIntoTheNativeWindow) {
-    RunningVoxlet voxlet;
+    RunningVoxlet voxlet({"--autostart"}); // started hidden, as a login would
     ASSERT_TRUE(eventually([&] { return signed_in(); }, std::chrono::seconds(60)));
     bind_the_readme_lines();
     auto connection = platform::WaylandConnection::create();

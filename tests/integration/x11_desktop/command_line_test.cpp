@@ -1,11 +1,7 @@
 // `voxlet --toggle` from a shell: the real program, signed in at the local service through the
 // Secret Service, records the PulseAudio test microphone. Runs under scripts/peers/with-xvfb,
 // with-keyring and with-pulseaudio (see CMakeLists.txt).
-#include "auth/credential.h"
-#include "local_service.h"
-#include "platform/linux/credentials_libsecret.h"
-#include "service_sign_in.h"
-#include "x11_session.h"
+#include "support/running_program.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -26,62 +22,11 @@ std::pair<int, std::string> launch(const std::string& arguments) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text.str()};
 }
 
-// The running program, started like a login would.
-class RunningVoxlet {
-public:
-    explicit RunningVoxlet(const std::vector<std::string>& arguments) {
-        std::vector<std::string> all{VOXLET_BINARY};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : all) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        // A process group of its own, so its web engine's processes end with it.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        if (posix_spawn(&m_pid, VOXLET_BINARY, nullptr, &attributes, argv.data(), environ) != 0) {
-            m_pid = -1;
-        }
-        posix_spawnattr_destroy(&attributes);
-    }
-    ~RunningVoxlet() {
-        if (m_pid > 0) {
-            kill(-m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-            // The helpers may take a moment; the folders they write to are removed after us.
-            eventually([this] { return kill(-m_pid, 0) != 0; }, std::chrono::seconds(10));
-            kill(-m_pid, SIGKILL);
-        }
-    }
-    RunningVoxlet(const RunningVoxlet&) = delete;
-    RunningVoxlet& operator=(const RunningVoxlet&) = delete;
-    bool alive() const { return m_pid > 0 && waitpid(m_pid, nullptr, WNOHANG) == 0; }
-
-private:
-    pid_t m_pid = -1;
-};
-
 class CommandLine : public ::testing::Test {
 protected:
+    // Results wait in the overlay for a manual copy, so a later start has a refusal to give.
     CommandLine() {
-        const auto session = sign_in_at(service.base_url(), service.ca_file());
-        platform::SecretServiceCredentialStore store;
-        const auto stored = store.write(
-            service.base_url(),
-            auth::encode_credential({session.client_id, session.refresh_token}).value());
-        EXPECT_TRUE(stored) << "the Secret Service took no sign-in";
-        setenv("VOXLET_API_BASE_URL", service.base_url().c_str(), 1);
-        setenv("VOXLET_SITE_URL", service.base_url().c_str(), 1);
-        setenv("VOXLET_EXTRA_CA_FILE", service.ca_file().c_str(), 1);
-        // Results wait in the overlay for a manual copy, so a later start has a refusal to give.
-        const char* config = std::getenv("XDG_CONFIG_HOME");
-        const auto folder =
-            std::filesystem::path(config != nullptr ? config : "/tmp") / "com.voxlet.desktop";
-        std::filesystem::create_directories(folder);
-        std::ofstream(folder / "preferences.json") << R"({"output": "manual", "sounds": false})";
+        prepare_signed_in_program(service, R"({"output": "manual", "sounds": false})");
     }
     // The program has brought the sign-in back and read the allowance.
     bool signed_in() { return !service.requests_to("/desktop/quota").empty(); }
