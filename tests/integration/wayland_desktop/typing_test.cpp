@@ -2,48 +2,11 @@
 #include "platform/linux/clipboard_wayland.h"
 #include "platform/linux/desktop_facilities.h"
 #include "platform/linux/keyboard_wayland.h"
+#include "support/typing_cases.h"
 #include "wayland_session.h"
 
 namespace voxlet::testing {
 namespace {
-
-// Distinct characters no layout has, more than one keymap holds.
-std::string many_unusual_characters(char32_t count) {
-    std::string out;
-    for (char32_t c = 0x4E00; c < 0x4E00 + count; ++c) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-struct TypingCase {
-    std::string text;
-    std::string arrives; // what the text view holds afterwards
-};
-
-const std::vector<TypingCase>& typing_cases() {
-    static const std::vector<TypingCase> cases{
-        {"Hello, World! 0123456789", "Hello, World! 0123456789"},
-        {"yz YZ ()[]{}<>@#$%^&*_+=|\\/?~`'\";:-", "yz YZ ()[]{}<>@#$%^&*_+=|\\/?~`'\";:-"},
-        {"Gr\xC3\xBC\xC3\x9F"
-         "e, \xC3\x84rger, \xC3\x96l, \xC3\x9C"
-         "bel",
-         "Gr\xC3\xBC\xC3\x9F"
-         "e, \xC3\x84rger, \xC3\x96l, \xC3\x9C"
-         "bel"},
-        {"5 \xE2\x82\xAC, caf\xC3\xA9, \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 ok",
-         "5 \xE2\x82\xAC, caf\xC3\xA9, \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x80\x94 ok"},
-        {"\xE4\xB8\xAD\xE6\x96\x87\xE8\xBE\x93\xE5\x85\xA5",
-         "\xE4\xB8\xAD\xE6\x96\x87\xE8\xBE\x93\xE5\x85\xA5"},
-        {"ok \xF0\x9F\x98\x80\xF0\x9F\x8E\x89 done", "ok \xF0\x9F\x98\x80\xF0\x9F\x8E\x89 done"},
-        {"line one\nline two\r\nline three", "line one\nline two\nline three"},
-        {"col1\tcol2", "col1\tcol2"},
-        {many_unusual_characters(450), many_unusual_characters(450)},
-    };
-    return cases;
-}
 
 // One connection to the session's compositor per test, as the program has one.
 class WaylandDesktop : public ::testing::Test {
@@ -70,15 +33,8 @@ TEST_P(WaylandTyping, PutsExactlyTheTextIntoTheFocusedNativeWindow) {
     ASSERT_TRUE(target.focused());
     ASSERT_TRUE((*keyboard)->focused_window());
 
-    std::string expected;
-    for (const auto& c : typing_cases()) {
-        const auto typed = (*keyboard)->type_text(c.text);
-        ASSERT_TRUE(typed) << typed.error().text();
-        expected += c.arrives;
-        const auto arrived = target.text_when(expected);
-        EXPECT_EQ(arrived, expected) << "after typing " << c.text;
-        expected = arrived; // one wrong case does not spoil the next
-    }
+    // More than one keymap holds.
+    expect_every_case_arrives(**keyboard, target, 450);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, WaylandTyping, ::testing::Values("us", "de"),
