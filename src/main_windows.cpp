@@ -74,14 +74,24 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                            }
                            return program::on_second_instance(*running, launch);
                        });
+    const auto control = program::control_command(arguments);
     if (claim.role == platform::InstanceRole::Forwarded) {
+        // The uninstaller asks with "--quit" and nobody reads a dialog then: a copy that did not
+        // take the request is the uninstaller's to end.
+        if (control == program::ControlCommand::Quit && (claim.refusal || !claim.answered)) {
+            return 1;
+        }
         if (claim.refusal) {
             return tell_user(claim.refusal->text());
         }
         // A control command that never reached the running instance did nothing.
-        if (!claim.answered && program::control_command(arguments)) {
+        if (!claim.answered && control) {
             return tell_user("Voxlet is running but did not answer.");
         }
+        return 0;
+    }
+    // Asked to end a program that is not running: there is nothing to end.
+    if (control == program::ControlCommand::Quit) {
         return 0;
     }
 
