@@ -45,9 +45,8 @@ struct WindowsFacilities {
     std::unique_ptr<NotifyIconTray> tray;
 };
 
-// Makes the set on the user-interface thread (the tray's window and the single-instance window
-// live there), with `icon` in the notification area. Fails with the sentence of the facility
-// that could not be made.
+// Makes the set on the user-interface thread, where the tray's window lives, with `icon` in the
+// notification area. Fails with the sentence of the facility that could not be made.
 Result<std::unique_ptr<WindowsFacilities>> windows_facilities(HICON icon);
 
 // The program's own icon (resource 1), or none when the running program carries no icon.
