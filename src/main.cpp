@@ -17,6 +17,7 @@
 #include "platform/linux/tray_appindicator.h"
 #include "platform/linux/web_context_gtk.h"
 #include "program/automation_commands.h"
+#include "program/command_line_control.h"
 #include "program/commands.h"
 #include "program/lifecycle.h"
 #include "program/make_app.h"
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
             std::cerr << "Voxlet is running but did not answer.\n";
             return 1;
         }
+        return 0;
+    }
+    // Asked to end a program that is not running: there is nothing to end.
+    if (program::control_command(arguments) == program::ControlCommand::Quit) {
         return 0;
     }
 

@@ -1,11 +1,19 @@
 // The Windows program: a GUI-subsystem process without a console, taking "--autostart" and the
 // command-line control arguments, which a later launch hands to the running instance.
+#include "app/app.h"
 #include "app/app_config.h"
-#include "app/timings.h"
+#include "app/command_dispatcher.h"
+#include "app/runtime.h"
+#include "auth/login_listener.h"
+#include "dictation/capture_source.h"
 #include "platform/windows/shell_webview2.h"
 #include "platform/windows/single_instance_window.h"
 #include "platform/windows/wide_text.h"
+#include "platform/windows/windows_facilities.h"
 #include "program/command_line_control.h"
+#include "program/commands.h"
+#include "program/lifecycle.h"
+#include "program/make_app.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -28,10 +36,17 @@ std::vector<std::string> launch_arguments() {
     return arguments;
 }
 
-// A GUI program has no console to write to: what the user must know is shown in a dialog.
+// A later launch has no window of its own: what its user must know is shown in a dialog.
 int tell_user(const std::string& sentence) {
     const auto text = voxlet::platform::to_wide(sentence).value_or(L"Voxlet could not start.");
     MessageBoxW(nullptr, text.c_str(), L"Error", MB_OK | MB_ICONERROR);
+    return 1;
+}
+
+// A start that fails after the single-instance check ends on the standard error stream, as on
+// every system; the missing runtime alone has its own dialog, which the shell shows.
+int could_not_start(const voxlet::Sentence& why) {
+    std::fputs(("Voxlet could not start: " + why.text() + "\n").c_str(), stderr);
     return 1;
 }
 
@@ -41,35 +56,92 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     using namespace voxlet;
     const auto arguments = launch_arguments();
     const auto timings = app::Timings::from_environment();
+    const auto addresses = app::service_addresses_from_environment();
+    if (!addresses) {
+        return could_not_start(addresses.error());
+    }
 
     // One instance per logon session: a later launch hands its command line over and ends.
     platform::WindowSingleInstance instance(std::string(app::identifier),
                                             timings.single_instance_ack);
+    app::App* running = nullptr;
     std::error_code no_folder;
     const auto claim =
         instance.claim({arguments, std::filesystem::current_path(no_folder)},
-                       [](const platform::ForwardedLaunch&) -> Status {
-                           return fail("Voxlet is still starting. Try again in a moment.");
+                       [&running](const platform::ForwardedLaunch& launch) -> Status {
+                           if (running == nullptr) {
+                               return fail("Voxlet is still starting. Try again in a moment.");
+                           }
+                           return program::on_second_instance(*running, launch);
                        });
+    const auto control = program::control_command(arguments);
     if (claim.role == platform::InstanceRole::Forwarded) {
+        // The uninstaller asks with "--quit" and nobody reads a dialog then: a copy that did not
+        // take the request is the uninstaller's to end.
+        if (control == program::ControlCommand::Quit && (claim.refusal || !claim.answered)) {
+            return 1;
+        }
         if (claim.refusal) {
             return tell_user(claim.refusal->text());
         }
         // A control command that never reached the running instance did nothing.
-        if (!claim.answered && program::control_command(arguments)) {
+        if (!claim.answered && control) {
             return tell_user("Voxlet is running but did not answer.");
         }
+        return 0;
+    }
+    // Asked to end a program that is not running: there is nothing to end.
+    if (control == program::ControlCommand::Quit) {
         return 0;
     }
 
     // Without a WebView2 runtime the shell has said so in its dialog, and the program ends.
     auto shell = platform::WebView2Shell::create();
     if (!shell) {
-        std::fputs(("Voxlet could not start: " + shell.error().text() + "\n").c_str(), stderr);
-        return 1;
+        return could_not_start(shell.error());
     }
-    // The windows, the tray and the dictation are not put together on Windows yet; the program
-    // says so rather than run without them.
-    return tell_user("This build of Voxlet for Windows does not put its windows, tray and "
-                     "dictation together yet, so it cannot start.");
+    // The views start now: the runtime's browser process takes far longer to come up than the
+    // rest of the program, and the pages' first calls wait for the command handler below.
+    if (auto windows = (*shell)->create_windows(app::windows); !windows) {
+        return could_not_start(windows.error());
+    }
+    // Before the runtime and the application, so the audio system outlives the cue player and
+    // capture threads.
+    auto facilities = platform::windows_facilities(platform::program_icon());
+    if (!facilities) {
+        return could_not_start(facilities.error());
+    }
+
+    app::Runtime runtime;
+    auto made = program::make_app((*facilities)->platform(**shell), runtime.executor(),
+                                  runtime.blocking_executor(), timings, *addresses);
+    if (!made) {
+        return could_not_start(made.error());
+    }
+    app::App& application = **made;
+    // Dictations record from the microphone through the audio system above.
+    application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
+    app::CommandDispatcher dispatcher(application, program::application_commands());
+    (*shell)->set_command_handler(
+        [&dispatcher](const std::string& name, const nlohmann::json& args, app::Reply reply) {
+            dispatcher.dispatch(name, args, std::move(reply));
+        });
+    (*shell)->set_close_handler([&application](std::string_view label) {
+        return program::on_close_requested(application, label);
+    });
+
+    if (auto setup = program::run_setup(application, program::parse_launch_arguments(arguments));
+        !setup) {
+        return could_not_start(setup.error());
+    }
+    running = &application;
+    auth::set_connection_owners(&(*facilities)->connection_owners);
+    const int status = (*shell)->run();
+    running = nullptr;
+    // No shortcut may reach the application while it goes away.
+    (void)(*facilities)->shortcuts.unregister_all();
+    program::finish_exit(application);
+    runtime.shutdown();
+    auth::set_connection_owners(nullptr);
+    return status;
 }

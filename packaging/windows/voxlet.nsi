@@ -40,10 +40,49 @@ VIAddVersionKey "LegalCopyright" "${PRODUCT}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; A running copy holds its program file open; it is ended before the file is replaced or removed.
+!include "LogicLib.nsh"
+
+; A running copy holds its program file open, so it ends, and the file goes, before the file is
+; replaced or removed.
+; It is asked first, as a later launch with "--quit" asks it through its single-instance window:
+; it cancels a dictation on the service and ends in order, holding its single-instance mutex to
+; the end. A copy that did not take the request (one still starting, or showing a dialog), or that
+; has not ended within 15 seconds, is ended by force.
 !macro EndRunningCopy
-  nsExec::Exec '"$SYSDIR\taskkill.exe" /F /IM voxlet.exe'
-  Pop $0
+  StrCpy $0 1
+  ${If} ${FileExists} "$INSTDIR\voxlet.exe"
+    ExecWait '"$INSTDIR\voxlet.exe" --quit' $0
+  ${EndIf}
+  ; 258 is WAIT_TIMEOUT: no word from the copy counts as a wait that ran out.
+  StrCpy $2 258
+  ${If} $0 == 0
+    ; SYNCHRONIZE access, enough to wait for the copy to let go of the mutex.
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${IDENTIFIER}-sim") p .r1'
+    ${If} $1 != 0
+      System::Call 'kernel32::WaitForSingleObject(p r1, i 15000) i .r2'
+      System::Call 'kernel32::CloseHandle(p r1)'
+    ${Else}
+      StrCpy $2 0
+    ${EndIf}
+  ${EndIf}
+  ; 0 and 128 (WAIT_ABANDONED): the copy has ended.
+  ${If} $2 <> 0
+  ${AndIf} $2 <> 128
+    nsExec::Exec '"$SYSDIR\taskkill.exe" /F /IM voxlet.exe'
+    Pop $3
+  ${EndIf}
+  ; A copy that has just ended may hold its file a moment longer.
+  StrCpy $4 0
+  ${DoWhile} ${FileExists} "$INSTDIR\voxlet.exe"
+    Delete "$INSTDIR\voxlet.exe"
+    IntOp $4 $4 + 1
+    ${If} $4 >= 50
+      ${Break}
+    ${EndIf}
+    ${If} ${FileExists} "$INSTDIR\voxlet.exe"
+      Sleep 100
+    ${EndIf}
+  ${Loop}
 !macroend
 
 Function .onInit

@@ -31,7 +31,9 @@ public:
     // Hears each outcome of a binding the desktop makes later: the trigger as the desktop
     // describes it, or why it bound nothing. Called again when the user changes the trigger in
     // the desktop's settings. Called on a thread of the facility, never after unregister_all
-    // returned for the registration it answers.
+    // returned for the registration it answers. Taken by value, as the facilities that bind later
+    // keep it; a desktop that binds at once has nothing to tell it, so this default drops it.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void set_binding_listener(std::function<void(Result<std::string>)> /*listener*/) {}
 };
 

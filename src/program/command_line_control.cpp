@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "dictation/start_dictation.h"
 #include "dictation/stop_active_dictation.h"
+#include "program/lifecycle.h"
 
 #include <array>
 #include <string_view>
@@ -11,11 +12,12 @@
 namespace voxlet::program {
 
 std::optional<ControlCommand> control_command(const std::vector<std::string>& arguments) {
-    static constexpr std::array<std::pair<std::string_view, ControlCommand>, 4> names{{
+    static constexpr std::array<std::pair<std::string_view, ControlCommand>, 5> names{{
         {"--toggle", ControlCommand::Toggle},
         {"--start", ControlCommand::Start},
         {"--stop", ControlCommand::Stop},
         {"--cancel", ControlCommand::Cancel},
+        {"--quit", ControlCommand::Quit},
     }};
     for (const auto& argument : arguments) {
         for (const auto& [name, command] : names) {
@@ -42,6 +44,9 @@ Status run_control_command(app::App& app, ControlCommand command) {
         return {};
     case ControlCommand::Cancel:
         dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+        return {};
+    case ControlCommand::Quit:
+        request_exit(app);
         return {};
     }
     return {};

@@ -19,6 +19,7 @@ enum class ControlCommand {
     Start,  // "--start": like the record button
     Stop,   // "--stop": ends the recording and delivers the result
     Cancel, // "--cancel": ends the dictation without a result
+    Quit,   // "--quit": ends the program as the tray's Quit does (the uninstaller asks for it)
 };
 
 // The first control argument among `arguments`, if any.

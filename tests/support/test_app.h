@@ -7,6 +7,7 @@
 #include "program/commands.h"
 #include "program/lifecycle.h"
 #include "program/make_app.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,30 +15,8 @@
 #include <filesystem>
 #include <functional>
 #include <future>
-#include <random>
 
 namespace voxlet::testing {
-
-// A temporary folder removed with the test.
-class TempFolder {
-public:
-    TempFolder() {
-        std::random_device random;
-        m_path = std::filesystem::temp_directory_path() /
-                 ("voxlet-test-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(m_path);
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
 
 // An application over fakes with a runtime of its own; `start()` runs the setup step. `adjust`
 // changes the timing table for a test that needs one wait longer or shorter.

@@ -16,6 +16,7 @@ TEST(CommandLineControl, ReadsTheFirstControlArgument) {
     EXPECT_EQ(control_command({"--autostart", "--cancel", "--start"}), ControlCommand::Cancel);
     EXPECT_EQ(control_command({"--stop"}), ControlCommand::Stop);
     EXPECT_EQ(control_command({"--start"}), ControlCommand::Start);
+    EXPECT_EQ(control_command({"--quit"}), ControlCommand::Quit);
     EXPECT_FALSE(control_command({"--autostart", "toggle", "--Toggle"}));
 }
 
@@ -51,6 +52,17 @@ TEST(CommandLineControl, ARefusedStartAnswersItsSentence) {
     EXPECT_EQ(answer.error().text(),
               "Recover or discard the pending result before starting another recording.");
     EXPECT_TRUE(on_second_instance(*t.application, {{"--stop"}, "/"})) << "nothing to stop is fine";
+}
+
+TEST(CommandLineControl, ASecondLaunchWithQuitEndsTheRunningProgramAndItsDictation) {
+    TestApp t;
+    ASSERT_TRUE(t.start());
+    auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
+    t.state().active_dictation.set(active);
+    ASSERT_TRUE(on_second_instance(*t.application, {{"--quit"}, "/"}));
+    EXPECT_TRUE(active->cancelled.load()) << "the dictation is cancelled, not delivered";
+    EXPECT_TRUE(active->program_ending.load());
+    EXPECT_EQ(t.fakes.shell.exit_status(), 0);
 }
 
 } // namespace

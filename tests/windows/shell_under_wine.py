@@ -2,7 +2,8 @@
 """The Windows program and its installer under Wine, on a private X server and a private prefix.
 
 Wine has no WebView2 runtime, so the program finds none: it shows its dialog titled "Error" and
-ends with the failure status when the dialog is closed. The installer installs for the user
+ends with the failure status when the dialog is closed; a launch with "--quit" meanwhile cannot
+reach it and says so by its status. The installer installs for the user
 alone, adds the Start-menu entry and the uninstall entry, starts the program (which then shows
 that dialog), and its uninstaller takes all of it away again.
 
@@ -127,6 +128,24 @@ class WindowsProgramUnderWine(unittest.TestCase):
         _, stderr = program.communicate(timeout=60)
         self.assertEqual(program.returncode, 1)
         self.assertIn("Voxlet could not start: " + MISSING_RUNTIME, stderr)
+
+    def test_quit_ends_nothing_alone_and_reports_a_copy_that_cannot_take_it(self):
+        if ARGS.installer is None:
+            self.skipTest("this build has no program, only the shell's start")
+        # Nothing runs: there is nothing to end, so nothing starts either.
+        alone = self.prefix.run(ARGS.program, "--quit", timeout=60)
+        self.assertEqual(alone.returncode, 0, alone.stderr)
+        self.assertIsNone(error_dialog())
+        # A copy still starting (here: telling that it has no runtime) cannot take the request.
+        # The asking launch says so by its status alone, as the uninstaller reads it: a dialog
+        # would keep it from ending.
+        program = self.prefix.start(ARGS.program)
+        dialog = wait_for("the dialog titled Error", error_dialog)
+        asking = self.prefix.run(ARGS.program, "--quit", timeout=60)
+        self.assertEqual(asking.returncode, 1, asking.stderr)
+        close_dialog(dialog)
+        program.communicate(timeout=60)
+        self.assertEqual(program.returncode, 1)
 
     def test_installs_for_the_user_starts_and_uninstalls_without_a_trace(self):
         if ARGS.installer is None:

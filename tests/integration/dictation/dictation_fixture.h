@@ -11,6 +11,7 @@
 #include "program/make_app.h"
 #include "service_sign_in.h"
 #include "shared_local_service.h"
+#include "support/temp_folder.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -90,8 +91,6 @@ protected:
         runtime.shutdown();
         dispatcher.reset();
         app.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(settings_folder, ignored);
     }
 
     static app::Timings test_timings() {
@@ -164,10 +163,8 @@ protected:
 
     std::filesystem::path pending_file() const { return settings_folder / "pending-result.json"; }
 
-    std::filesystem::path settings_folder = [] {
-        char pattern[] = "/tmp/voxlet-dictation-settings.XXXXXX";
-        return std::filesystem::path(mkdtemp(pattern));
-    }();
+    TempFolder folder;
+    std::filesystem::path settings_folder = folder.path();
     platform::FakePlatform platform{settings_folder};
     std::shared_ptr<CountingCaptureSource> source;
     std::unique_ptr<app::App> app;

@@ -12,7 +12,6 @@
 #include <boost/url/parse.hpp>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <random>
 
 namespace voxlet {
@@ -90,7 +89,7 @@ TEST_F(TlsRefusals, ATrustedServerReceivesTheHttpsRequest) {
     // The control: with a certificate the client accepts, the request does reach the peer, so the
     // refusals below are the client's doing.
     const auto good = certificates.server("good", "IP:127.0.0.1", true);
-    const TlsPeer https_peer({good.certificate, good.key}, folder / "https.log");
+    const TlsPeer https_peer({good.certificate, good.key});
     Client client(folder / "settings", https_peer.port(),
                   certificates.trusted_authority().string());
     (void)client.https_request();
@@ -102,7 +101,7 @@ TEST_F(TlsRefusals, ATrustedServerReceivesTheHttpsRequest) {
 // the peer with the access token, so the refusals below show the client refusing the peer.
 TEST_F(TlsRefusals, ATrustedServerReceivesTheStreamHandshake) {
     const auto good = certificates.server("good", "IP:127.0.0.1", true);
-    const TlsPeer wss_peer({good.certificate, good.key}, folder / "wss.log");
+    const TlsPeer wss_peer({good.certificate, good.key});
     Client client(folder / "settings", wss_peer.port(), certificates.trusted_authority().string());
     (void)client.open_stream(wss_peer.port());
     EXPECT_TRUE(wss_peer.received("GET " + stream_path)) << wss_peer.output_text();
@@ -124,10 +123,8 @@ TEST_F(TlsRefusals, HttpsAndWssRefuseAServerTheyCannotTrustAndSendNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const TlsPeer https_peer({c.leaf.certificate, c.leaf.key, c.only_tls_1_1},
-                                 folder / (c.name + "-https.log"));
-        const TlsPeer wss_peer({c.leaf.certificate, c.leaf.key, c.only_tls_1_1},
-                               folder / (c.name + "-wss.log"));
+        const TlsPeer https_peer({c.leaf.certificate, c.leaf.key, c.only_tls_1_1});
+        const TlsPeer wss_peer({c.leaf.certificate, c.leaf.key, c.only_tls_1_1});
         Client client(folder / "settings", https_peer.port(),
                       certificates.trusted_authority().string());
 
@@ -141,9 +138,10 @@ TEST_F(TlsRefusals, HttpsAndWssRefuseAServerTheyCannotTrustAndSendNothing) {
         EXPECT_EQ(wss->sentence.text(),
                   "Could not open the recording connection. Check your connection and firewall.");
 
-        // The peers saw connections, but not one byte of a request.
+        // The peers saw connections whose handshakes failed, and not one byte of a request.
         for (const auto* peer : {&https_peer, &wss_peer}) {
             const auto received = peer->output_text();
+            EXPECT_NE(received.find("[handshake failed"), std::string::npos) << received;
             EXPECT_EQ(received.find("desktop"), std::string::npos) << received;
             EXPECT_EQ(received.find(refresh_token), std::string::npos) << received;
             EXPECT_EQ(received.find(access_token), std::string::npos) << received;
