@@ -7,7 +7,9 @@
 //   CPU per second   process CPU time (user + system; the service is another process) per second
 //                    of audio streamed at real-time pace, including the synthetic source.
 //
-//   voxlet_dictation_bench [DICTATIONS] [SECONDS_EACH]
+//   voxlet_dictation_bench [DICTATIONS] [SECONDS_EACH] [WORKERS]
+//
+// WORKERS sets the runtime's worker threads (default: the program's own), to weigh that lever.
 #include "app/app.h"
 #include "app/command_dispatcher.h"
 #include "app/events.h"
@@ -23,7 +25,9 @@
 #include <condition_variable>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
 
@@ -136,6 +140,7 @@ void report(const char* name, std::vector<double> values, const char* unit) {
 int main(int argc, char** argv) {
     const int dictations = argc > 1 ? std::stoi(argv[1]) : 10;
     const int seconds = argc > 2 ? std::stoi(argv[2]) : 3;
+    const auto workers = argc > 3 ? std::optional<std::size_t>(std::stoul(argv[3])) : std::nullopt;
     testing::LocalService service("fixed:hello");
 
     char pattern[] = "/tmp/voxlet-dictation-bench.XXXXXX";
@@ -143,7 +148,9 @@ int main(int argc, char** argv) {
     platform::FakePlatform fakes{folder};
     TimingShell shell(fakes.shell);
     auto facilities = fakes.facilities();
-    app::Runtime runtime;
+    auto runtime_made =
+        workers ? std::make_unique<app::Runtime>(*workers) : std::make_unique<app::Runtime>();
+    app::Runtime& runtime = *runtime_made;
     const auto made = program::make_app(
         platform::Platform{shell, facilities.tray, facilities.paths, facilities.autostart,
                            facilities.opener, facilities.shortcuts, facilities.credentials,

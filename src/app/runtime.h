@@ -5,12 +5,14 @@
 
 namespace voxlet::app {
 
-// The asynchronous runtime: a small pool of worker threads running coroutines (commands, the
-// dictation session, sign-in, timers), and a separate pool for blocking work such as the
-// microphone test, so blocking never starves the coroutines.
+// The asynchronous runtime: worker threads running coroutines (commands, the dictation session,
+// sign-in, timers), and a separate pool for every call that can block (typing, a clipboard
+// hand-over, the credential store, the microphone test, starting a browser), so blocking never
+// starves the coroutines. One worker is enough once nothing blocks on it, and it serves a
+// dictation's audio without handing each wake-up from one thread to another.
 class Runtime {
 public:
-    explicit Runtime(std::size_t workers = 2, std::size_t blocking_workers = 2);
+    explicit Runtime(std::size_t workers = 1, std::size_t blocking_workers = 2);
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;

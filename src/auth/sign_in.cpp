@@ -2,6 +2,7 @@
 
 #include "api/service_client.h"
 #include "app/app.h"
+#include "app/blocking_call.h"
 #include "auth/account_refresh.h"
 #include "auth/account_state.h"
 #include "auth/form_encoding.h"
@@ -110,7 +111,10 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app) {
                          {"code_challenge_method", "S256"},
                          {"code_challenge", code_challenge(verifier)},
                          {"resource", api::resource_indicator(app)}});
-    if (!app.platform().opener.open(authorization_url)) {
+    // Starting the browser can take a while (finding the handler, starting a process).
+    const auto opened = co_await app::on_blocking_pool(
+        app, [&app, &authorization_url] { return app.platform().opener.open(authorization_url); });
+    if (!opened) {
         co_return "Could not open your browser. Check your default browser setting.";
     }
 

@@ -1,9 +1,7 @@
 #include "auth/stored_credential.h"
 
 #include "app/app.h"
-
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/use_awaitable.hpp>
+#include "app/blocking_call.h"
 
 namespace voxlet::auth {
 
@@ -13,18 +11,6 @@ using platform::CredentialFailure;
 
 const Sentence
     store_unavailable("Your system credential store is unavailable. Unlock it and try again.");
-
-// The secret store talks to another process and may block for a moment, so its calls run on the
-// blocking pool rather than on the runtime's workers.
-template <typename F>
-boost::asio::awaitable<std::invoke_result_t<F>> on_blocking_pool(app::App& app, F call) {
-    co_return co_await boost::asio::co_spawn(
-        app.blocking_executor(),
-        [call = std::move(call)]() -> boost::asio::awaitable<std::invoke_result_t<F>> {
-            co_return call();
-        },
-        boost::asio::use_awaitable);
-}
 
 } // namespace
 
@@ -40,7 +26,7 @@ boost::asio::awaitable<Status> save_credential(app::App& app, const AuthSession&
     }
     auto& store = app.platform().credentials;
     const auto& origin = app.addresses().api_base_url;
-    const auto written = co_await on_blocking_pool(
+    const auto written = co_await app::on_blocking_pool(
         app, [&store, &origin, &text] { return store.write(origin, *text); });
     if (!written) {
         co_return written.error() == CredentialFailure::Unavailable ? store_unavailable
@@ -54,7 +40,7 @@ boost::asio::awaitable<Result<std::optional<Credential>>> load_credential(app::A
     auto& store = app.platform().credentials;
     const auto& origin = app.addresses().api_base_url;
     const auto secret =
-        co_await on_blocking_pool(app, [&store, &origin] { return store.read(origin); });
+        co_await app::on_blocking_pool(app, [&store, &origin] { return store.read(origin); });
     if (!secret) {
         if (secret.error() == CredentialFailure::Unavailable) {
             co_return store_unavailable;
@@ -75,7 +61,7 @@ boost::asio::awaitable<Status> delete_credential(app::App& app) {
     auto& store = app.platform().credentials;
     const auto& origin = app.addresses().api_base_url;
     const auto removed =
-        co_await on_blocking_pool(app, [&store, &origin] { return store.remove(origin); });
+        co_await app::on_blocking_pool(app, [&store, &origin] { return store.remove(origin); });
     if (!removed) {
         if (removed.error() == CredentialFailure::Unavailable) {
             co_return store_unavailable;

@@ -7,6 +7,7 @@
 #include "dictation/session.h"
 
 #include "app/app.h"
+#include "app/blocking_call.h"
 #include "app/events.h"
 #include "app/task_failure.h"
 #include "audio/capture_event.h"
@@ -307,7 +308,7 @@ private:
         if (!result) {
             co_return result.error();
         }
-        co_return deliver(ready.dictation_id, *result);
+        co_return co_await deliver(ready.dictation_id, *result);
     }
 
     // Sends audio in frames up to the recording limit, and stops the recording once the limit
@@ -358,18 +359,22 @@ private:
         co_return polled;
     }
 
-    // Judges the service's result and delivers its text by the output setting.
-    Status deliver(const std::string& id, const json& result) {
+    // Judges the service's result and delivers its text by the output setting. Typing and the
+    // clipboard can wait for seconds on the display server or the user-interface thread, so the
+    // delivery runs on the pool for blocking work, not on the worker that serves other tasks.
+    asio::awaitable<Status> deliver(const std::string& id, const json& result) {
         set_pending_dictation(m_app, std::nullopt);
         auto text = judge_result(result);
         if (!text) {
-            return text.error();
+            co_return text.error();
         }
         if (cancelled()) {
-            return fail(dictation_cancelled);
+            co_return fail(dictation_cancelled);
         }
-        const auto delivery = output::deliver_text(
-            m_app, *text, m_settings.output, m_start.target_window, m_start.main_window_focused);
+        const auto delivery = co_await app::on_blocking_pool(m_app, [this, &text] {
+            return output::deliver_text(m_app, *text, m_settings.output, m_start.target_window,
+                                        m_start.main_window_focused);
+        });
         const auto outcome = telemetry::delivery_outcome(delivery);
         telemetry::send_usage_event(m_app, "dictation_delivered",
                                     {{"request_id", active().request_id},
@@ -378,7 +383,7 @@ private:
                                      {"duration_ms", milliseconds_since(active().started_at)}});
         publish_snapshot(
             m_app, DictationSnapshot::success(id, *text, delivery, billed_seconds_of(result)));
-        return {};
+        co_return Status{};
     }
 
     // The one handler of the capture's reports. Answers the part of a chunk that is to be sent

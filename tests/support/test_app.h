@@ -61,7 +61,8 @@ struct TestApp {
 
     TempFolder folder;
     platform::FakePlatform fakes;
-    app::Runtime runtime{2, 1};
+    // The program's own runtime, one worker: a task that blocks it shows here as a hang.
+    app::Runtime runtime;
     std::unique_ptr<app::App> application;
     std::unique_ptr<app::CommandDispatcher> dispatcher;
 };

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/tray.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -210,6 +211,9 @@ class FakeKeyboard final : public Keyboard {
 public:
     std::optional<WindowHandle> focused_window() override { return focused; }
     Status type_text(const std::string& value) override {
+        if (while_typing) {
+            while_typing();
+        }
         if (fail_typing) {
             return fail("Could not type.");
         }
@@ -219,6 +223,8 @@ public:
     std::optional<WindowHandle> focused = 42;
     bool fail_typing = false;
     std::string typed;
+    // Runs inside every typing call, for a test that makes typing wait like a slow display server.
+    std::function<void()> while_typing;
 };
 
 } // namespace voxlet::platform

@@ -1,8 +1,11 @@
 #include "dictation_fixture.h"
 
+#include <boost/asio/post.hpp>
+#include <boost/asio/use_future.hpp>
 #include <boost/crc.hpp>
 
 #include <cstdio>
+#include <future>
 
 namespace voxlet::testing {
 namespace {
@@ -76,6 +79,36 @@ TEST_F(Dictation, DeliversTheTranscriptOfEveryByteInOrder) {
     const auto levels = platform.shell.events_named(app::events::audio_level);
     EXPECT_GT(levels.size(), 5U);
     EXPECT_LT(levels.size(), 40U);
+}
+
+TEST_F(Dictation, TypingThatWaitsHoldsUpNoOtherTask) {
+    use_source({.stop_after_bytes = 16000});
+    auto main = platform.shell.window("main");
+    main.focused = false;
+    platform.shell.set_window("main", main);
+    // Typing waits like a display server that is slow to answer, until the test lets it go on.
+    std::promise<void> typing;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    platform.keyboard.while_typing = [&typing, released] {
+        typing.set_value();
+        released.wait();
+    };
+    platform.shell.clear_events();
+    ASSERT_TRUE(command("start_dictation"));
+    const bool typing_began =
+        typing.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    // Meanwhile every other task goes on: one posted to the runtime runs at once.
+    auto ran = boost::asio::post(app->executor(), boost::asio::use_future([] { return true; }));
+    const bool other_task_ran =
+        typing_began && ran.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    release.set_value();
+    ASSERT_TRUE(typing_began) << "the transcript was never typed";
+    EXPECT_TRUE(other_task_ran) << "a task waited for the typing to end";
+    ASSERT_TRUE(eventually([this] { return !app->state().active_dictation.get(); }));
+    EXPECT_EQ(snapshots().back()["phase"], "success");
+    EXPECT_EQ(snapshots().back()["delivery"]["inserted"], true);
+    platform.keyboard.while_typing = nullptr;
 }
 
 TEST_F(Dictation, ManualOutputLeavesTheResultForCopying) {
