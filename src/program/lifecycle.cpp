@@ -26,7 +26,8 @@ LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments) 
     return options;
 }
 
-Status run_setup(app::App& app, const LaunchOptions& options) {
+Status run_setup(Application& application, const LaunchOptions& options) {
+    auto& app = application.app;
     auto& platform = app.platform();
     auto folder = platform.paths.settings_folder();
     if (!folder) {
@@ -49,7 +50,7 @@ Status run_setup(app::App& app, const LaunchOptions& options) {
         return tray;
     }
     (void)platform.shell.set_focusable(app::overlay_window, false);
-    if (auto applied = program::apply_current_shortcut(app); !applied) {
+    if (auto applied = program::apply_current_shortcut(application); !applied) {
         state.shortcut_state.set(
             nlohmann::json{{"available", false}, {"description", applied.error().text()}});
     }
@@ -60,8 +61,9 @@ Status run_setup(app::App& app, const LaunchOptions& options) {
     }
     if (options.control) {
         // Acted on once the sign-in is back, which a dictation needs.
-        auth::start_restore_sign_in(
-            app, [&app, command = *options.control] { (void)run_control_command(app, command); });
+        auth::start_restore_sign_in(app, [&application, command = *options.control] {
+            (void)run_control_command(application, command);
+        });
     } else {
         auth::start_restore_sign_in(app);
     }
@@ -93,10 +95,11 @@ void finish_exit(app::App& app) {
     }
 }
 
-Status on_second_instance(app::App& app, const platform::ForwardedLaunch& launch) {
+Status on_second_instance(Application& application, const platform::ForwardedLaunch& launch) {
     if (const auto command = control_command(launch.arguments)) {
-        return run_control_command(app, *command);
+        return run_control_command(application, *command);
     }
+    auto& app = application.app;
     (void)app.shell().show(app::main_window);
     (void)app.shell().focus(app::main_window);
     return {};

@@ -7,7 +7,8 @@
 
 namespace voxlet::program {
 
-boost::asio::awaitable<nlohmann::json> state_view(app::App& app) {
+boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
+    auto& app = application.app;
     auto& state = app.state();
     co_await state.session_lock.lock();
     const bool connected = state.session.has_value();
@@ -23,7 +24,8 @@ boost::asio::awaitable<nlohmann::json> state_view(app::App& app) {
         {"wayland", shortcut.value("wayland", false)},
         {"desktop", domain::to_json(app.desktop_paths())},
         {"version", app::version},
-        {"permissions", permissions::permission_state(app)},
+        {"permissions",
+         permissions::to_json(permissions::permission_snapshot(application.permissions))},
         {"release_channel", app::release_channel},
         {"account", auth::account_state_payload(app, connected)},
         {"dictation", dictation::to_json(state.current_snapshot.get())},

@@ -168,10 +168,10 @@ TEST_F(Commands, ANewerSnapshotWinsOverAFinishedManualResult) {
 }
 
 TEST_F(Commands, StartDictationGuardsInOrder) {
-    t.state().permission_check_running.store(true);
+    t.composed->permissions.check_running.store(true);
     t.state().pending_dictation_id.set("0123456789abcdef0123456789abcdef");
     EXPECT_EQ(error_of("start_dictation"), "Finish microphone setup before starting a dictation.");
-    t.state().permission_check_running.store(false);
+    t.composed->permissions.check_running.store(false);
     voxlet::dictation::publish_snapshot(*t.application, manual_result("m"));
     EXPECT_EQ(error_of("start_dictation"),
               "Copy or close the current result before starting another dictation.");

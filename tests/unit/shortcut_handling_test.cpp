@@ -66,7 +66,7 @@ TEST_F(ShortcutHandling, CaptureSuppressesPressesButNotTheMatchingRelease) {
 
 TEST_F(ShortcutHandling, ApplyShortcutMessages) {
     t.fakes.shortcuts.fail_release = true;
-    EXPECT_EQ(voxlet::program::apply_current_shortcut(*t.application).error().text(),
+    EXPECT_EQ(voxlet::program::apply_current_shortcut(*t.composed).error().text(),
               "Could not release the previous shortcut.");
     t.fakes.shortcuts.fail_release = false;
     t.fakes.shell.clear_events();

@@ -156,7 +156,7 @@ TEST(Lifecycle, TrayItemsAndSecondInstance) {
     auto main = t.fakes.shell.window("main");
     main.minimized = true;
     t.fakes.shell.set_window("main", main);
-    voxlet::program::on_second_instance(*t.application, {});
+    voxlet::program::on_second_instance(*t.composed, {});
     EXPECT_TRUE(t.fakes.shell.window("main").visible);
     EXPECT_TRUE(t.fakes.shell.window("main").minimized) << "a second launch does not restore";
 
