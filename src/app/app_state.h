@@ -35,14 +35,10 @@ struct AppState {
     Guarded<std::shared_ptr<dictation::ActiveDictation>> active_dictation;
     Guarded<std::optional<nlohmann::json>> quota_snapshot;
     Guarded<dictation::DictationSnapshot> current_snapshot;
-    Guarded<nlohmann::json> shortcut_state{
-        nlohmann::json{{"available", false}, {"description", "Setting up\u2026"}}};
     Guarded<std::optional<dictation::DictationSnapshot>> last_result;
     std::atomic<std::uint64_t> snapshot_sequence{0};
 
     std::atomic<bool> connecting{false};
-    std::atomic<bool> shortcut_key_down{false};
-    std::atomic<bool> shortcut_capture_active{false};
     std::atomic<std::uint64_t> usage_events_in_flight{0};
 };
 

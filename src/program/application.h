@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "permissions/permissions_state.h"
+#include "shortcuts/shortcuts_state.h"
 
 namespace voxlet::program {
 
@@ -14,6 +15,7 @@ struct Application {
 
     app::App app;
     permissions::PermissionsState permissions;
+    shortcuts::ShortcutsState shortcuts;
 };
 
 } // namespace voxlet::program

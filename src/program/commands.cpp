@@ -183,8 +183,8 @@ std::vector<app::Command> core_commands(Application& application) {
          })},
         {"set_shortcut_capture",
          {{"active", Boolean}},
-         app::SyncHandler([](app::App& app, const json& args) -> Result<json> {
-             app.state().shortcut_capture_active.store(args["active"].get<bool>());
+         app::SyncHandler([&application](app::App&, const json& args) -> Result<json> {
+             application.shortcuts.capture_active.store(args["active"].get<bool>());
              return json(nullptr);
          })},
         {"report_setup_event", {{"event", Text}}, app::SyncHandler(report_setup_event)},

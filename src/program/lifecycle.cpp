@@ -8,6 +8,7 @@
 #include "dictation/stop_active_dictation.h"
 #include "program/shortcut_control.h"
 #include "settings/settings_file.h"
+#include "shortcuts/shortcuts_state.h"
 
 #include <cstdlib>
 
@@ -51,8 +52,8 @@ Status run_setup(Application& application, const LaunchOptions& options) {
     }
     (void)platform.shell.set_focusable(app::overlay_window, false);
     if (auto applied = program::apply_current_shortcut(application); !applied) {
-        state.shortcut_state.set(
-            nlohmann::json{{"available", false}, {"description", applied.error().text()}});
+        application.shortcuts.status.set(
+            shortcuts::ShortcutStatus{.available = false, .description = applied.error().text()});
     }
     // A launch that controls the dictation keeps the focus where the user works, so the text
     // goes there.

@@ -23,9 +23,12 @@ void start_from_shortcut(Application& application) {
 
 Status apply_current_shortcut(Application& application) {
     auto& app = application.app;
-    app.platform().shortcuts.set_binding_listener(
-        [&app](const Result<std::string>& outcome) { shortcuts::record_binding(app, outcome); });
-    return shortcuts::apply_shortcut(app, app.state().settings.get().shortcut,
+    auto& facility = app.platform().shortcuts;
+    facility.set_binding_listener([&application](const Result<std::string>& outcome) {
+        shortcuts::record_binding(application.app.shell(), application.shortcuts, outcome);
+    });
+    return shortcuts::apply_shortcut(facility, app.shell(), application.shortcuts,
+                                     app.state().settings.get().shortcut,
                                      [&application](platform::ShortcutState event) {
                                          handle_shortcut_event(application, event);
                                      });
@@ -35,10 +38,10 @@ void handle_shortcut_event(Application& application, platform::ShortcutState eve
     auto& app = application.app;
     auto& state = app.state();
     const bool pressed = event == platform::ShortcutState::Pressed;
-    if (state.shortcut_key_down.exchange(pressed) == pressed) {
+    if (application.shortcuts.key_down.exchange(pressed) == pressed) {
         return; // auto-repeat while held, or a release that follows no press
     }
-    if (pressed && state.shortcut_capture_active.load()) {
+    if (pressed && application.shortcuts.capture_active.load()) {
         return;
     }
     if (state.settings.get().mode == settings::Mode::Hold) {

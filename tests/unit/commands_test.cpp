@@ -38,11 +38,11 @@ TEST_F(Commands, ArgumentsAreCheckedBeforeTheHandlerRuns) {
         EXPECT_NE(answer.error().text().find(c.command), std::string::npos)
             << answer.error().text();
     }
-    EXPECT_FALSE(t.state().shortcut_capture_active.load());
+    EXPECT_FALSE(t.composed->shortcuts.capture_active.load());
     EXPECT_TRUE(t.fakes.opener.opened.empty());
     EXPECT_EQ(error_of("Get_State"), "Voxlet does not know the command Get_State.");
     ASSERT_TRUE(t.call("set_shortcut_capture", {{"active", true}}));
-    EXPECT_TRUE(t.state().shortcut_capture_active.load());
+    EXPECT_TRUE(t.composed->shortcuts.capture_active.load());
 }
 
 TEST_F(Commands, StateViewHasEveryMember) {

@@ -77,7 +77,9 @@ protected:
     json last_published() {
         return fakes.shell.events_named(app::events::dictation_state).back().payload;
     }
-    bool bound() { return app->state().shortcut_state.get()["available"] == true; }
+    bool bound() {
+        return voxlet::shortcuts::to_json(composed->shortcuts.status.get())["available"] == true;
+    }
 
     TempFolder folder;
     StandInPortal portal;
@@ -94,7 +96,7 @@ TEST_F(PortalDictation, HoldingTheDesktopsShortcutDictatesAndTypesThroughThePort
     ASSERT_TRUE(program::apply_current_shortcut(*composed));
     ASSERT_TRUE(within_deadline([this] { return bound(); }));
     EXPECT_EQ(
-        app->state().shortcut_state.get(),
+        voxlet::shortcuts::to_json(composed->shortcuts.status.get()),
         (json{{"available", true}, {"description", "Stand-in CTRL+ALT+space"}, {"wayland", true}}));
     // The consent to type was asked at start-up, not when the text is ready.
     EXPECT_TRUE(portal.saw([](const json& seen) { return seen["consent_asked"] == 1; }));
@@ -139,12 +141,12 @@ TEST_F(PortalDictation, ARefusedShortcutSaysWhyAndStartsNothing) {
     portal.answer_next("BindShortcuts", 1);
     ASSERT_TRUE(program::apply_current_shortcut(*composed));
     ASSERT_TRUE(within_deadline([this] {
-        return app->state().shortcut_state.get()["description"] ==
+        return voxlet::shortcuts::to_json(composed->shortcuts.status.get())["description"] ==
                "The shortcut was not allowed in the desktop's dialog.";
     }));
     EXPECT_FALSE(bound());
     EXPECT_EQ(fakes.shell.events_named(app::events::shortcut_state).back().payload,
-              app->state().shortcut_state.get());
+              voxlet::shortcuts::to_json(composed->shortcuts.status.get()));
 }
 
 } // namespace

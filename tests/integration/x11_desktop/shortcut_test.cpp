@@ -183,7 +183,7 @@ protected:
 TEST_F(GlobalShortcut, HoldRecordsWhileTheCombinationIsHeldWhateverNumLock) {
     ASSERT_TRUE(program::apply_current_shortcut(*composed));
     EXPECT_EQ(
-        app->state().shortcut_state.get(),
+        voxlet::shortcuts::to_json(composed->shortcuts.status.get()),
         (json{{"available", true}, {"description", "Control+Alt+Space"}, {"wayland", false}}));
     for (const bool num_lock : {false, true}) {
         other.set_num_lock(num_lock);
