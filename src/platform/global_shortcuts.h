@@ -32,6 +32,8 @@ public:
     // describes it, or why it bound nothing. Called again when the user changes the trigger in
     // the desktop's settings. Called on a thread of the facility, never after unregister_all
     // returned for the registration it answers.
+    // By value: a facility that binds later keeps the listener, moved in.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void set_binding_listener(std::function<void(Result<std::string>)> /*listener*/) {}
 };
 
