@@ -30,24 +30,25 @@ struct Harness {
         timings.sign_in_limit = std::chrono::seconds(1);
         timings.request_limit = std::chrono::seconds(1);
         // Nothing listens on port 1: a request fails at once instead of reaching a network.
-        application =
-            program::make_app(
-                fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
-                app::ServiceAddresses{"https://127.0.0.1:1", "https://127.0.0.1:1", ""})
-                .value();
-        auto commands = program::application_commands();
+        composed = program::make_app(
+                       fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
+                       app::ServiceAddresses{"https://127.0.0.1:1", "https://127.0.0.1:1", ""})
+                       .value();
+        application = &composed->app;
+        auto commands = program::application_commands(*composed);
         std::ranges::move(program::automation_commands(), std::back_inserter(commands));
         for (const auto& command : commands) {
             names.emplace_back(command.name);
         }
         dispatcher = std::make_unique<app::CommandDispatcher>(*application, std::move(commands));
-        fuzz::require(program::run_setup(*application, {}).has_value(), "the setup step runs");
+        fuzz::require(program::run_setup(*composed, {}).has_value(), "the setup step runs");
     }
 
     std::filesystem::path folder;
     platform::FakePlatform fakes;
     app::Runtime runtime{2, 1};
-    std::unique_ptr<app::App> application;
+    std::unique_ptr<program::Application> composed;
+    app::App* application = nullptr;
     std::unique_ptr<app::CommandDispatcher> dispatcher;
     std::vector<std::string> names;
 };

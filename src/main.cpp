@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     platform::SocketSingleInstance instance(platform::SocketSingleInstance::default_folder(),
                                             std::string(app::identifier),
                                             timings.single_instance_ack);
-    app::App* running = nullptr;
+    program::Application* running = nullptr;
     std::error_code no_folder;
     const auto claim =
         instance.claim({arguments, std::filesystem::current_path(no_folder)},
@@ -119,11 +119,12 @@ int main(int argc, char** argv) {
     if (!made) {
         return could_not_start(made.error());
     }
-    app::App& application = **made;
+    program::Application& composed = **made;
+    app::App& application = composed.app;
     application.set_desktop_paths(desktop.paths);
     // Dictations record from the microphone through the audio system above.
     application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
-    auto commands = program::application_commands();
+    auto commands = program::application_commands(composed);
     if (automation) {
         std::ranges::move(program::automation_commands(), std::back_inserter(commands));
     }
@@ -136,11 +137,11 @@ int main(int argc, char** argv) {
         return program::on_close_requested(application, label);
     });
 
-    if (auto setup = program::run_setup(application, program::parse_launch_arguments(arguments));
+    if (auto setup = program::run_setup(composed, program::parse_launch_arguments(arguments));
         !setup) {
         return could_not_start(setup.error());
     }
-    running = &application;
+    running = &composed;
     auth::set_connection_owners(&connection_owners);
     const int status = (*shell)->run();
     running = nullptr;

@@ -64,7 +64,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // One instance per logon session: a later launch hands its command line over and ends.
     platform::WindowSingleInstance instance(std::string(app::identifier),
                                             timings.single_instance_ack);
-    app::App* running = nullptr;
+    program::Application* running = nullptr;
     std::error_code no_folder;
     const auto claim =
         instance.claim({arguments, std::filesystem::current_path(no_folder)},
@@ -118,10 +118,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!made) {
         return could_not_start(made.error());
     }
-    app::App& application = **made;
+    program::Application& composed = **made;
+    app::App& application = composed.app;
     // Dictations record from the microphone through the audio system above.
     application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
-    app::CommandDispatcher dispatcher(application, program::application_commands());
+    app::CommandDispatcher dispatcher(application, program::application_commands(composed));
     (*shell)->set_command_handler(
         [&dispatcher](const std::string& name, const nlohmann::json& args, app::Reply reply) {
             dispatcher.dispatch(name, args, std::move(reply));
@@ -130,11 +131,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return program::on_close_requested(application, label);
     });
 
-    if (auto setup = program::run_setup(application, program::parse_launch_arguments(arguments));
+    if (auto setup = program::run_setup(composed, program::parse_launch_arguments(arguments));
         !setup) {
         return could_not_start(setup.error());
     }
-    running = &application;
+    running = &composed;
     auth::set_connection_owners(&(*facilities)->connection_owners);
     const int status = (*shell)->run();
     running = nullptr;

@@ -32,20 +32,13 @@ struct AppState {
     Guarded<settings::Settings> settings;
     Guarded<std::optional<std::string>> pending_dictation_id;
     Guarded<std::optional<std::string>> account_error;
-    Guarded<std::string> microphone_state{"unknown"};
     Guarded<std::shared_ptr<dictation::ActiveDictation>> active_dictation;
     Guarded<std::optional<nlohmann::json>> quota_snapshot;
     Guarded<dictation::DictationSnapshot> current_snapshot;
-    Guarded<nlohmann::json> shortcut_state{
-        nlohmann::json{{"available", false}, {"description", "Setting up\u2026"}}};
     Guarded<std::optional<dictation::DictationSnapshot>> last_result;
     std::atomic<std::uint64_t> snapshot_sequence{0};
-    Guarded<std::optional<nlohmann::json>> last_published_permissions;
 
     std::atomic<bool> connecting{false};
-    std::atomic<bool> shortcut_key_down{false};
-    std::atomic<bool> shortcut_capture_active{false};
-    std::atomic<bool> permission_check_running{false};
     std::atomic<std::uint64_t> usage_events_in_flight{0};
 };
 

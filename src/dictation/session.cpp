@@ -74,7 +74,8 @@ std::int64_t milliseconds_since(Clock::time_point start) {
 // however the session ends. Everything runs on one strand.
 class Session {
 public:
-    Session(app::App& app, SessionStart start) : m_app(app), m_start(std::move(start)) {}
+    Session(app::App& app, permissions::PermissionsState& permissions, SessionStart start)
+        : m_app(app), m_permissions(permissions), m_start(std::move(start)) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() { release(); }
@@ -120,9 +121,7 @@ private:
             co_return token.error();
         }
         m_access_token = std::move(*token);
-        const auto permissions = permissions::permission_state(m_app);
-        const auto microphone = permissions.value("microphone", json("unknown"));
-        if (microphone == "unavailable" || microphone == "restricted" || microphone == "denied") {
+        if (m_permissions.microphone.get() == permissions::MicrophoneAccess::Unavailable) {
             co_return fail("Microphone setup is not complete. Open Voxlet and allow or test your "
                            "microphone first.");
         }
@@ -429,8 +428,8 @@ private:
     }
 
     void on_started() {
-        m_app.state().microphone_state.set("granted");
-        permissions::publish_permissions(m_app);
+        m_permissions.microphone.set(permissions::MicrophoneAccess::Granted);
+        permissions::publish_permissions(m_app, m_permissions);
         telemetry::send_usage_event(m_app, "dictation_capture_ready",
                                     {{"request_id", active().request_id},
                                      {"duration_ms", milliseconds_since(active().started_at)}});
@@ -505,6 +504,7 @@ private:
     void stop() const { active().stop->store(true); }
 
     app::App& m_app;
+    permissions::PermissionsState& m_permissions;
     SessionStart m_start;
     std::string m_access_token;
     settings::Settings m_settings;
@@ -526,17 +526,18 @@ private:
     bool m_released = false;
 };
 
-asio::awaitable<void> run_session(app::App& app, SessionStart start) {
-    Session session(app, std::move(start));
+asio::awaitable<void> run_session(app::App& app, permissions::PermissionsState& permissions,
+                                  SessionStart start) {
+    Session session(app, permissions, std::move(start));
     co_await session.run();
 }
 
 } // namespace
 
-void start_session(app::App& app, SessionStart start) {
+void start_session(app::App& app, permissions::PermissionsState& permissions, SessionStart start) {
     // One strand per dictation: the session, its set-up and its stream never run at once.
     auto strand = asio::make_strand(app.executor());
-    asio::co_spawn(strand, run_session(app, std::move(start)),
+    asio::co_spawn(strand, run_session(app, permissions, std::move(start)),
                    app::log_task_failure("the dictation session"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/active_dictation.h"
+#include "permissions/permissions_state.h"
 #include "platform/keyboard.h"
 
 #include <memory>
@@ -19,7 +20,8 @@ struct SessionStart {
     bool main_window_focused = false;
 };
 
-// Runs the dictation's session on the runtime; it clears the active dictation when it ends.
-void start_session(app::App& app, SessionStart start);
+// Runs the dictation's session on the runtime; it clears the active dictation when it ends. A
+// capture that starts grants the microphone in `permissions`.
+void start_session(app::App& app, permissions::PermissionsState& permissions, SessionStart start);
 
 } // namespace voxlet::dictation

@@ -8,9 +8,9 @@
 
 namespace voxlet::dictation {
 
-Status start_dictation(app::App& app) {
+Status start_dictation(app::App& app, permissions::PermissionsState& permissions) {
     auto& state = app.state();
-    if (state.permission_check_running.load()) {
+    if (permissions.check_running.load()) {
         return fail("Finish microphone setup before starting a dictation.");
     }
     // The active-dictation lock spans the checks and the store, so racing starts make one
@@ -48,7 +48,7 @@ Status start_dictation(app::App& app) {
     start.main_window_focused = focused && *focused;
 
     publish_snapshot(app, DictationSnapshot::connecting(start.active->request_id));
-    start_session(app, std::move(start));
+    start_session(app, permissions, std::move(start));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "permissions/permissions_state.h"
 
 namespace voxlet::app {
 class App;
@@ -8,7 +9,8 @@ class App;
 
 namespace voxlet::dictation {
 
-// Starts a dictation unless a guard refuses it; a start while one runs does nothing.
-Status start_dictation(app::App& app);
+// Starts a dictation unless a guard refuses it (a microphone check in `permissions` among them);
+// a start while one runs does nothing.
+Status start_dictation(app::App& app, permissions::PermissionsState& permissions);
 
 } // namespace voxlet::dictation

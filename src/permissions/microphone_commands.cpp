@@ -6,14 +6,16 @@
 
 namespace voxlet::permissions {
 
-std::vector<app::Command> microphone_commands() {
+std::vector<app::Command> microphone_commands(PermissionsState& permissions) {
     using nlohmann::json;
     return {
         {"list_microphones", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
              return json(audio::list_microphones(app.platform().audio));
          })},
-        {"request_microphone_permission", {}, app::AsyncHandler([](app::App& app, const json&) {
-             return request_microphone_permission(app);
+        {"request_microphone_permission",
+         {},
+         app::AsyncHandler([&permissions](app::App& app, const json&) {
+             return request_microphone_permission(app, permissions);
          })},
     };
 }

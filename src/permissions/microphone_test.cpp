@@ -116,15 +116,16 @@ Status run_microphone_test(platform::AudioSystem& audio, const std::string& micr
     return {};
 }
 
-boost::asio::awaitable<Result<nlohmann::json>> request_microphone_permission(app::App& app) {
+boost::asio::awaitable<Result<nlohmann::json>>
+request_microphone_permission(app::App& app, PermissionsState& permissions) {
     auto& state = app.state();
     if (state.active_dictation.get()) {
         co_return fail("Finish your dictation before testing the microphone.");
     }
-    if (state.permission_check_running.exchange(true)) {
+    if (permissions.check_running.exchange(true)) {
         co_return fail("A permission check is already running.");
     }
-    CheckRunning running(state.permission_check_running);
+    CheckRunning running(permissions.check_running);
     telemetry::send_usage_event(app, "permission_requested", {{"permission", "microphone"}});
 
     const auto microphone = state.settings.get().microphone;
@@ -138,9 +139,9 @@ boost::asio::awaitable<Result<nlohmann::json>> request_microphone_permission(app
         co_return fail("The microphone test could not finish.");
     }
 
-    state.microphone_state.set(outcome ? "granted" : "unavailable");
-    state.permission_check_running.store(false);
-    auto published = publish_permissions(app);
+    permissions.microphone.set(outcome ? MicrophoneAccess::Granted : MicrophoneAccess::Unavailable);
+    permissions.check_running.store(false);
+    auto published = publish_permissions(app, permissions);
     telemetry::send_usage_event(
         app, "microphone_tested",
         {{"permission", "microphone"}, {"status", published["microphone"]}});

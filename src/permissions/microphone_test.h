@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "permissions/permissions_state.h"
 #include "platform/audio.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -23,6 +24,7 @@ Status run_microphone_test(platform::AudioSystem& audio, const std::string& micr
 // The command: runs the test on the blocking pool, records "granted" or "unavailable" as the
 // microphone state, publishes the permission snapshot and answers it, or the test's sentence.
 // One test at a time, and none during a dictation.
-boost::asio::awaitable<Result<nlohmann::json>> request_microphone_permission(app::App& app);
+boost::asio::awaitable<Result<nlohmann::json>>
+request_microphone_permission(app::App& app, PermissionsState& permissions);
 
 } // namespace voxlet::permissions

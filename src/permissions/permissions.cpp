@@ -6,27 +6,43 @@
 
 namespace voxlet::permissions {
 
-nlohmann::json permission_state(app::App& app) {
-    auto& state = app.state();
+namespace {
+
+// Insertion and the clipboard never change on this desktop.
+constexpr std::string_view insertion_available = "available";
+
+} // namespace
+
+PermissionSnapshot permission_snapshot(const PermissionsState& state) {
+    return PermissionSnapshot{.microphone = state.microphone.get(),
+                              .requesting = state.check_running.load()};
+}
+
+nlohmann::json to_json(const PermissionSnapshot& snapshot) {
     return nlohmann::json{
-        {"microphone", state.microphone_state.get()},
-        {"insertion", "available"},
+        {"microphone", to_string(snapshot.microphone)},
+        {"insertion", insertion_available},
         {"clipboard", "no_accessibility_permission"},
-        {"requesting", state.permission_check_running.load()},
+        {"requesting", snapshot.requesting},
     };
 }
 
-nlohmann::json publish_permissions(app::App& app) {
-    auto snapshot = permission_state(app);
-    const auto previous = app.state().last_published_permissions.exchange(snapshot);
-    for (const char* member : {"microphone", "insertion"}) {
-        if (!previous || (*previous)[member] != snapshot[member]) {
-            telemetry::send_usage_event(app, "permission_checked",
-                                        {{"permission", member}, {"status", snapshot[member]}});
-        }
+nlohmann::json publish_permissions(app::App& app, PermissionsState& state) {
+    const auto snapshot = permission_snapshot(state);
+    const auto previous = state.last_published.exchange(snapshot);
+    if (!previous || previous->microphone != snapshot.microphone) {
+        telemetry::send_usage_event(
+            app, "permission_checked",
+            {{"permission", "microphone"}, {"status", to_string(snapshot.microphone)}});
     }
-    (void)app.shell().emit(app::events::permission_state, snapshot);
-    return snapshot;
+    // The first snapshot reports insertion too; it cannot change after that.
+    if (!previous) {
+        telemetry::send_usage_event(app, "permission_checked",
+                                    {{"permission", "insertion"}, {"status", insertion_available}});
+    }
+    auto payload = to_json(snapshot);
+    (void)app.shell().emit(app::events::permission_state, payload);
+    return payload;
 }
 
 } // namespace voxlet::permissions

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "permissions/permissions_state.h"
+
 #include <nlohmann/json.hpp>
 
 namespace voxlet::app {
@@ -9,10 +11,13 @@ class App;
 namespace voxlet::permissions {
 
 // The permission snapshot from the current values, without publishing it.
-nlohmann::json permission_state(app::App& app);
+PermissionSnapshot permission_snapshot(const PermissionsState& state);
+
+// The `permission-state` payload.
+nlohmann::json to_json(const PermissionSnapshot& snapshot);
 
 // Stores and sends the snapshot as `permission-state`, reporting each changed member as a usage
-// event; returns the snapshot.
-nlohmann::json publish_permissions(app::App& app);
+// event; returns the payload.
+nlohmann::json publish_permissions(app::App& app, PermissionsState& state);
 
 } // namespace voxlet::permissions

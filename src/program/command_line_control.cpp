@@ -29,16 +29,17 @@ std::optional<ControlCommand> control_command(const std::vector<std::string>& ar
     return std::nullopt;
 }
 
-Status run_control_command(app::App& app, ControlCommand command) {
+Status run_control_command(Application& application, ControlCommand command) {
+    auto& app = application.app;
     switch (command) {
     case ControlCommand::Toggle:
         if (app.state().active_dictation.get()) {
             dictation::stop_active_dictation(app, dictation::StopKind::Stop);
             return {};
         }
-        return dictation::start_dictation(app);
+        return dictation::start_dictation(app, application.permissions);
     case ControlCommand::Start:
-        return dictation::start_dictation(app);
+        return dictation::start_dictation(app, application.permissions);
     case ControlCommand::Stop:
         dictation::stop_active_dictation(app, dictation::StopKind::Stop);
         return {};

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "base/result.h"
+#include "program/application.h"
 
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace voxlet::app {
-class App;
-}
 
 namespace voxlet::program {
 
@@ -26,6 +23,6 @@ enum class ControlCommand {
 std::optional<ControlCommand> control_command(const std::vector<std::string>& arguments);
 
 // Acts on the command; a refused start answers its sentence.
-Status run_control_command(app::App& app, ControlCommand command);
+Status run_control_command(Application& application, ControlCommand command);
 
 } // namespace voxlet::program

@@ -105,40 +105,47 @@ Result<json> report_setup_event(app::App& app, const json& args) {
     return json(nullptr);
 }
 
-Result<json> request_insertion_permission(app::App& app, const json&) {
+Result<json> request_insertion_permission(Application& application) {
+    auto& app = application.app;
     if (app.state().active_dictation.get()) {
         return fail("Finish your dictation before changing permissions.");
     }
     telemetry::send_usage_event(app, "permission_requested", {{"permission", "insertion"}});
-    return permissions::publish_permissions(app);
+    return permissions::publish_permissions(app, application.permissions);
 }
 
-Result<json> save_settings_command(app::App& app, const json& args) {
+Result<json> save_settings_command(Application& application, const json& args) {
     auto decoded = settings::decode_settings(args["settings"]);
     if (!decoded) {
         return fail("The argument settings of the command save_settings is not valid: " +
                     decoded.error().text());
     }
-    auto saved = program::save_settings(app, std::move(*decoded));
+    auto saved = program::save_settings(application, std::move(*decoded));
     if (!saved) {
         return saved.error();
     }
     return json(settings::encode_settings(*saved));
 }
 
-boost::asio::awaitable<Result<json>> get_state(app::App& app, json) {
+boost::asio::awaitable<Result<json>> get_state(Application& application) {
     // Awaited into a local: GCC 12 can corrupt a value awaited directly in a co_return.
-    json view = co_await state_view(app);
+    json view = co_await state_view(application);
     co_return view;
 }
 
 } // namespace
 
-std::vector<app::Command> core_commands() {
+std::vector<app::Command> core_commands(Application& application) {
     using enum app::ArgType;
     return {
-        {"get_state", {}, app::AsyncHandler(get_state)},
-        {"save_settings", {{"settings", Object}}, app::SyncHandler(save_settings_command)},
+        {"get_state", {}, app::AsyncHandler([&application](app::App&, const json&) {
+             return get_state(application);
+         })},
+        {"save_settings",
+         {{"settings", Object}},
+         app::SyncHandler([&application](app::App&, const json& args) {
+             return save_settings_command(application, args);
+         })},
         {"open_settings", {}, app::SyncHandler([](app::App& app, const json&) {
              return done(show_settings(app));
          })},
@@ -147,8 +154,8 @@ std::vector<app::Command> core_commands() {
              request_exit(app);
              return json(nullptr);
          })},
-        {"start_dictation", {}, app::SyncHandler([](app::App& app, const json&) {
-             return done(dictation::start_dictation(app));
+        {"start_dictation", {}, app::SyncHandler([&application](app::App& app, const json&) {
+             return done(dictation::start_dictation(app, application.permissions));
          })},
         {"stop_dictation", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
              dictation::stop_active_dictation(app, dictation::StopKind::Stop);
@@ -161,17 +168,23 @@ std::vector<app::Command> core_commands() {
         {"dismiss_overlay_result", {{"resultId", Text}}, app::SyncHandler(dismiss_overlay_result)},
         {"clear_result", {}, app::SyncHandler(clear_result)},
         {"start_login", {}, app::SyncHandler(start_login)},
-        {"get_permissions", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
-             return permissions::publish_permissions(app);
+        {"get_permissions", {}, app::SyncHandler([&application](app::App& app, const json&) {
+             return Result<json>(permissions::publish_permissions(app, application.permissions));
          })},
-        {"request_insertion_permission", {}, app::SyncHandler(request_insertion_permission)},
-        {"request_shortcut_permission", {}, app::SyncHandler([](app::App& app, const json&) {
-             return done(program::apply_current_shortcut(app));
+        {"request_insertion_permission",
+         {},
+         app::SyncHandler([&application](app::App&, const json&) {
+             return request_insertion_permission(application);
+         })},
+        {"request_shortcut_permission",
+         {},
+         app::SyncHandler([&application](app::App&, const json&) {
+             return done(program::apply_current_shortcut(application));
          })},
         {"set_shortcut_capture",
          {{"active", Boolean}},
-         app::SyncHandler([](app::App& app, const json& args) -> Result<json> {
-             app.state().shortcut_capture_active.store(args["active"].get<bool>());
+         app::SyncHandler([&application](app::App&, const json& args) -> Result<json> {
+             application.shortcuts.capture_active.store(args["active"].get<bool>());
              return json(nullptr);
          })},
         {"report_setup_event", {{"event", Text}}, app::SyncHandler(report_setup_event)},
@@ -181,12 +194,13 @@ std::vector<app::Command> core_commands() {
     };
 }
 
-std::vector<app::Command> application_commands() {
-    std::vector<app::Command> commands = core_commands();
+std::vector<app::Command> application_commands(Application& application) {
+    std::vector<app::Command> commands = core_commands(application);
     // Each module adds its own commands here.
     std::ranges::move(auth::auth_commands(), std::back_inserter(commands));
     std::ranges::move(dictation::dictation_commands(), std::back_inserter(commands));
-    std::ranges::move(permissions::microphone_commands(), std::back_inserter(commands));
+    std::ranges::move(permissions::microphone_commands(application.permissions),
+                      std::back_inserter(commands));
     std::ranges::move(program::output_commands(), std::back_inserter(commands));
     return commands;
 }

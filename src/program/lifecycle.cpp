@@ -8,6 +8,7 @@
 #include "dictation/stop_active_dictation.h"
 #include "program/shortcut_control.h"
 #include "settings/settings_file.h"
+#include "shortcuts/shortcuts_state.h"
 
 #include <cstdlib>
 
@@ -26,7 +27,8 @@ LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments) 
     return options;
 }
 
-Status run_setup(app::App& app, const LaunchOptions& options) {
+Status run_setup(Application& application, const LaunchOptions& options) {
+    auto& app = application.app;
     auto& platform = app.platform();
     auto folder = platform.paths.settings_folder();
     if (!folder) {
@@ -49,9 +51,9 @@ Status run_setup(app::App& app, const LaunchOptions& options) {
         return tray;
     }
     (void)platform.shell.set_focusable(app::overlay_window, false);
-    if (auto applied = program::apply_current_shortcut(app); !applied) {
-        state.shortcut_state.set(
-            nlohmann::json{{"available", false}, {"description", applied.error().text()}});
+    if (auto applied = program::apply_current_shortcut(application); !applied) {
+        application.shortcuts.status.set(
+            shortcuts::ShortcutStatus{.available = false, .description = applied.error().text()});
     }
     // A launch that controls the dictation keeps the focus where the user works, so the text
     // goes there.
@@ -60,8 +62,9 @@ Status run_setup(app::App& app, const LaunchOptions& options) {
     }
     if (options.control) {
         // Acted on once the sign-in is back, which a dictation needs.
-        auth::start_restore_sign_in(
-            app, [&app, command = *options.control] { (void)run_control_command(app, command); });
+        auth::start_restore_sign_in(app, [&application, command = *options.control] {
+            (void)run_control_command(application, command);
+        });
     } else {
         auth::start_restore_sign_in(app);
     }
@@ -93,10 +96,11 @@ void finish_exit(app::App& app) {
     }
 }
 
-Status on_second_instance(app::App& app, const platform::ForwardedLaunch& launch) {
+Status on_second_instance(Application& application, const platform::ForwardedLaunch& launch) {
     if (const auto command = control_command(launch.arguments)) {
-        return run_control_command(app, *command);
+        return run_control_command(application, *command);
     }
+    auto& app = application.app;
     (void)app.shell().show(app::main_window);
     (void)app.shell().focus(app::main_window);
     return {};

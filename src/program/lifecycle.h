@@ -3,14 +3,11 @@
 #include "base/result.h"
 #include "platform/single_instance.h"
 #include "platform/tray.h"
+#include "program/application.h"
 #include "program/command_line_control.h"
 
 #include <string>
 #include <vector>
-
-namespace voxlet::app {
-class App;
-}
 
 namespace voxlet::program {
 
@@ -29,7 +26,7 @@ LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments);
 // The setup step, on the user-interface thread after the windows exist: settings, state, pending
 // result, tray, overlay focus, shortcut, the hidden start at login and the sign-in restore.
 // A failure ends the process with its sentence.
-Status run_setup(app::App& app, const LaunchOptions& options);
+Status run_setup(Application& application, const LaunchOptions& options);
 
 // Cancels a running dictation and ends the event loop with status 0 (or the process at once when
 // the loop cannot be reached).
@@ -42,7 +39,7 @@ void finish_exit(app::App& app);
 
 // A second launch forwarded to this instance: a control argument is acted on (its refusal goes
 // back to that launch); otherwise the main window is shown and focused.
-Status on_second_instance(app::App& app, const platform::ForwardedLaunch& launch);
+Status on_second_instance(Application& application, const platform::ForwardedLaunch& launch);
 
 // The window-event handler for a close request: the main window is hidden instead of closed, so
 // the program lives on in the tray; other windows close. True when the close was refused.

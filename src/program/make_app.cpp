@@ -4,16 +4,18 @@
 
 namespace voxlet::program {
 
-Result<std::unique_ptr<app::App>> make_app(platform::Platform platform,
-                                           boost::asio::any_io_executor executor,
-                                           boost::asio::any_io_executor blocking_executor,
-                                           app::Timings timings, app::ServiceAddresses addresses) {
+Result<std::unique_ptr<Application>> make_app(platform::Platform platform,
+                                              boost::asio::any_io_executor executor,
+                                              boost::asio::any_io_executor blocking_executor,
+                                              app::Timings timings,
+                                              app::ServiceAddresses addresses) {
     auto client = api::ServiceClient::create(executor, addresses, timings.request_limit);
     if (!client) {
         return client.error();
     }
-    return std::make_unique<app::App>(platform, std::move(executor), std::move(blocking_executor),
-                                      timings, std::move(addresses), std::move(*client));
+    return std::make_unique<Application>(app::App(platform, std::move(executor),
+                                                  std::move(blocking_executor), timings,
+                                                  std::move(addresses), std::move(*client)));
 }
 
 } // namespace voxlet::program

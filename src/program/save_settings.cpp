@@ -27,7 +27,8 @@ Result<std::filesystem::path> settings_file_path(app::App& app) {
 
 } // namespace
 
-Result<settings::Settings> save_settings(app::App& app, settings::Settings next) {
+Result<settings::Settings> save_settings(Application& application, settings::Settings next) {
+    auto& app = application.app;
     auto& state = app.state();
     if (auto invalid = settings::validate_settings(next)) {
         return *invalid;
@@ -44,7 +45,7 @@ Result<settings::Settings> save_settings(app::App& app, settings::Settings next)
     auto rollback = [&](Sentence message) -> Result<settings::Settings> {
         state.settings.set(old);
         if (shortcut_changed) {
-            (void)program::apply_current_shortcut(app);
+            (void)program::apply_current_shortcut(application);
         }
         if (autostart_changed) {
             (void)switch_autostart(app, old.autostart);
@@ -53,7 +54,7 @@ Result<settings::Settings> save_settings(app::App& app, settings::Settings next)
     };
 
     if (shortcut_changed) {
-        if (auto applied = program::apply_current_shortcut(app); !applied) {
+        if (auto applied = program::apply_current_shortcut(application); !applied) {
             return rollback(applied.error());
         }
     }
@@ -76,10 +77,10 @@ Result<settings::Settings> save_settings(app::App& app, settings::Settings next)
         return rollback(written.error());
     }
     if (next.microphone != old.microphone) {
-        state.microphone_state.set("unknown");
+        application.permissions.microphone.set(permissions::MicrophoneAccess::Unknown);
     }
     (void)app.shell().emit(app::events::settings_state, settings::encode_settings(next));
-    permissions::publish_permissions(app);
+    permissions::publish_permissions(app, application.permissions);
     return next;
 }
 

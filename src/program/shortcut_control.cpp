@@ -12,34 +12,41 @@ namespace {
 
 // A refused start shows nothing on the overlay; the person pressed the shortcut while working
 // elsewhere and learns why from a notification.
-void start_from_shortcut(app::App& app) {
-    if (auto started = dictation::start_dictation(app); !started) {
+void start_from_shortcut(Application& application) {
+    auto& app = application.app;
+    if (auto started = dictation::start_dictation(app, application.permissions); !started) {
         app::notify_failure(app, started.error().text());
     }
 }
 
 } // namespace
 
-Status apply_current_shortcut(app::App& app) {
-    app.platform().shortcuts.set_binding_listener(
-        [&app](const Result<std::string>& outcome) { shortcuts::record_binding(app, outcome); });
-    return shortcuts::apply_shortcut(
-        app, app.state().settings.get().shortcut,
-        [&app](platform::ShortcutState event) { handle_shortcut_event(app, event); });
+Status apply_current_shortcut(Application& application) {
+    auto& app = application.app;
+    auto& facility = app.platform().shortcuts;
+    facility.set_binding_listener([&application](const Result<std::string>& outcome) {
+        shortcuts::record_binding(application.app.shell(), application.shortcuts, outcome);
+    });
+    return shortcuts::apply_shortcut(facility, app.shell(), application.shortcuts,
+                                     app.state().settings.get().shortcut,
+                                     [&application](platform::ShortcutState event) {
+                                         handle_shortcut_event(application, event);
+                                     });
 }
 
-void handle_shortcut_event(app::App& app, platform::ShortcutState event) {
+void handle_shortcut_event(Application& application, platform::ShortcutState event) {
+    auto& app = application.app;
     auto& state = app.state();
     const bool pressed = event == platform::ShortcutState::Pressed;
-    if (state.shortcut_key_down.exchange(pressed) == pressed) {
+    if (application.shortcuts.key_down.exchange(pressed) == pressed) {
         return; // auto-repeat while held, or a release that follows no press
     }
-    if (pressed && state.shortcut_capture_active.load()) {
+    if (pressed && application.shortcuts.capture_active.load()) {
         return;
     }
     if (state.settings.get().mode == settings::Mode::Hold) {
         if (pressed) {
-            start_from_shortcut(app);
+            start_from_shortcut(application);
         } else {
             dictation::stop_active_dictation(app, dictation::StopKind::Stop);
         }
@@ -52,7 +59,7 @@ void handle_shortcut_event(app::App& app, platform::ShortcutState event) {
     if (active) {
         dictation::stop_active_dictation(app, dictation::StopKind::Stop);
     } else {
-        start_from_shortcut(app);
+        start_from_shortcut(application);
     }
 }
 

@@ -4,10 +4,12 @@
 #include "auth/account_state.h"
 #include "permissions/permissions.h"
 #include "settings/settings_codec.h"
+#include "shortcuts/shortcuts_state.h"
 
 namespace voxlet::program {
 
-boost::asio::awaitable<nlohmann::json> state_view(app::App& app) {
+boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
+    auto& app = application.app;
     auto& state = app.state();
     co_await state.session_lock.lock();
     const bool connected = state.session.has_value();
@@ -15,19 +17,20 @@ boost::asio::awaitable<nlohmann::json> state_view(app::App& app) {
 
     const auto pending = state.pending_dictation_id.get();
     const auto last = state.last_result.get();
-    const auto shortcut = state.shortcut_state.get();
+    const auto shortcut = application.shortcuts.status.get();
     co_return nlohmann::json{
         {"settings", settings::encode_settings(state.settings.get())},
         {"platform", "linux"},
         // A desktop without global shortcuts (Wayland) is told by the shortcut's state.
-        {"wayland", shortcut.value("wayland", false)},
+        {"wayland", shortcut.wayland.value_or(false)},
         {"desktop", domain::to_json(app.desktop_paths())},
         {"version", app::version},
-        {"permissions", permissions::permission_state(app)},
+        {"permissions",
+         permissions::to_json(permissions::permission_snapshot(application.permissions))},
         {"release_channel", app::release_channel},
         {"account", auth::account_state_payload(app, connected)},
         {"dictation", dictation::to_json(state.current_snapshot.get())},
-        {"shortcut", shortcut},
+        {"shortcut", shortcuts::to_json(shortcut)},
         {"last", last ? dictation::to_json(*last) : nlohmann::json(nullptr)},
         {"pending", pending ? nlohmann::json(*pending) : nlohmann::json(nullptr)},
     };

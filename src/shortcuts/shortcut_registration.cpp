@@ -1,26 +1,32 @@
 #include "shortcuts/shortcut_registration.h"
 
-#include "app/app.h"
 #include "app/events.h"
 #include "shortcuts/accelerator.h"
 
 namespace voxlet::shortcuts {
 
-Status apply_shortcut(app::App& app, const std::string& combination,
+namespace {
+
+void publish(platform::Shell& shell, ShortcutsState& state, ShortcutStatus status) {
+    auto payload = to_json(status);
+    state.status.set(std::move(status));
+    (void)shell.emit(app::events::shortcut_state, payload);
+}
+
+} // namespace
+
+Status apply_shortcut(platform::GlobalShortcuts& facility, platform::Shell& shell,
+                      ShortcutsState& state, const std::string& combination,
                       std::function<void(platform::ShortcutState)> on_event) {
-    auto& state = app.state();
-    state.shortcut_key_down.store(false);
-    auto& facility = app.platform().shortcuts;
+    state.key_down.store(false);
     if (!facility.unregister_all()) {
         return fail("Could not release the previous shortcut.");
     }
     if (auto reason = facility.unavailable()) {
         // Nothing can be registered here, which is no failure of the settings: the state says
         // so, and the user binds a desktop shortcut to the command line instead.
-        const nlohmann::json shortcut_state{
-            {"available", false}, {"description", reason->text()}, {"wayland", true}};
-        state.shortcut_state.set(shortcut_state);
-        (void)app.shell().emit(app::events::shortcut_state, shortcut_state);
+        publish(shell, state,
+                ShortcutStatus{.available = false, .description = reason->text(), .wayland = true});
         return {};
     }
     const auto accelerator = parse_accelerator(combination);
@@ -29,10 +35,9 @@ Status apply_shortcut(app::App& app, const std::string& combination,
     }
     if (facility.binds_later()) {
         // Stored before the request goes out, so the desktop's answer, however quick, follows it.
-        const nlohmann::json waiting{
-            {"available", false}, {"description", waiting_sentence}, {"wayland", true}};
-        state.shortcut_state.set(waiting);
-        (void)app.shell().emit(app::events::shortcut_state, waiting);
+        publish(
+            shell, state,
+            ShortcutStatus{.available = false, .description = waiting_sentence, .wayland = true});
     }
     if (auto registered = facility.register_shortcut(*accelerator, std::move(on_event));
         !registered) {
@@ -41,22 +46,19 @@ Status apply_shortcut(app::App& app, const std::string& combination,
     if (facility.binds_later()) {
         return {};
     }
-    const nlohmann::json shortcut_state{
-        {"available", true}, {"description", combination}, {"wayland", false}};
-    state.shortcut_state.set(shortcut_state);
-    (void)app.shell().emit(app::events::shortcut_state, shortcut_state);
+    publish(shell, state,
+            ShortcutStatus{.available = true, .description = combination, .wayland = false});
     return {};
 }
 
-void record_binding(app::App& app, const Result<std::string>& outcome) {
+void record_binding(platform::Shell& shell, ShortcutsState& state,
+                    const Result<std::string>& outcome) {
     // Available only once the desktop bound it, described as the desktop describes the trigger,
     // which the user may have chosen differently from the combination in the settings.
-    const nlohmann::json shortcut_state{
-        {"available", outcome.has_value()},
-        {"description", outcome ? *outcome : outcome.error().text()},
-        {"wayland", true}};
-    app.state().shortcut_state.set(shortcut_state);
-    (void)app.shell().emit(app::events::shortcut_state, shortcut_state);
+    publish(shell, state,
+            ShortcutStatus{.available = outcome.has_value(),
+                           .description = outcome ? *outcome : outcome.error().text(),
+                           .wayland = true});
 }
 
 } // namespace voxlet::shortcuts

@@ -28,18 +28,19 @@ struct TestApp {
         if (adjust) {
             adjust(timings);
         }
-        application =
+        composed =
             program::make_app(
                 fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
                 app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""})
                 .value();
-        dispatcher =
-            std::make_unique<app::CommandDispatcher>(*application, program::application_commands());
+        application = &composed->app;
+        dispatcher = std::make_unique<app::CommandDispatcher>(
+            *application, program::application_commands(*composed));
     }
     ~TestApp() { runtime.shutdown(); }
 
     Status start(program::LaunchOptions options = {}) {
-        return program::run_setup(*application, options);
+        return program::run_setup(*composed, options);
     }
 
     // Runs a command and waits for its answer (async commands answer from the runtime).
@@ -63,7 +64,9 @@ struct TestApp {
     platform::FakePlatform fakes;
     // The program's own runtime, one worker: a task that blocks it shows here as a hang.
     app::Runtime runtime;
-    std::unique_ptr<app::App> application;
+    std::unique_ptr<program::Application> composed;
+    // The handle inside `composed`, which the features' functions take.
+    app::App* application = nullptr;
     std::unique_ptr<app::CommandDispatcher> dispatcher;
 };
 

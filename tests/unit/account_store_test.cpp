@@ -46,11 +46,11 @@ protected:
     const std::string origin = "https://127.0.0.1:1";
     app::Runtime runtime;
     platform::FakePlatform platform{std::filesystem::temp_directory_path()};
-    std::unique_ptr<app::App> made =
+    std::unique_ptr<program::Application> made =
         program::make_app(platform.facilities(), runtime.executor(), runtime.blocking_executor(),
                           app::Timings{}, app::ServiceAddresses{origin, "", ""})
             .value();
-    app::App& app = *made;
+    app::App& app = made->app;
 };
 
 TEST_F(AccountStoreTest, EachOperationHasItsOwnSentenceForAStoreFailure) {

@@ -25,7 +25,7 @@ TEST(CommandLineControl, ASecondLaunchControlsTheDictationWithoutShowingTheWindo
     ASSERT_TRUE(t.start());
     t.fakes.shell.hide("main");
     t.fakes.shell.clear_events();
-    ASSERT_TRUE(on_second_instance(*t.application, {{"--toggle"}, "/"}));
+    ASSERT_TRUE(on_second_instance(*t.composed, {{"--toggle"}, "/"}));
     const auto states = t.fakes.shell.events_named("dictation-state");
     ASSERT_FALSE(states.empty());
     EXPECT_EQ(states.front().payload["phase"], "connecting")
@@ -36,10 +36,10 @@ TEST(CommandLineControl, ASecondLaunchControlsTheDictationWithoutShowingTheWindo
     t.state().active_dictation.set(nullptr);
     auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
     t.state().active_dictation.set(active);
-    ASSERT_TRUE(on_second_instance(*t.application, {{"--toggle"}, "/"}));
+    ASSERT_TRUE(on_second_instance(*t.composed, {{"--toggle"}, "/"}));
     EXPECT_TRUE(active->stop->load()) << "a toggle during a dictation stops it";
     EXPECT_FALSE(active->cancelled.load());
-    ASSERT_TRUE(on_second_instance(*t.application, {{"--cancel"}, "/"}));
+    ASSERT_TRUE(on_second_instance(*t.composed, {{"--cancel"}, "/"}));
     EXPECT_TRUE(active->cancelled.load());
 }
 
@@ -47,11 +47,11 @@ TEST(CommandLineControl, ARefusedStartAnswersItsSentence) {
     TestApp t;
     ASSERT_TRUE(t.start());
     t.state().pending_dictation_id.set(std::string(32, 'a'));
-    const auto answer = on_second_instance(*t.application, {{"--start"}, "/"});
+    const auto answer = on_second_instance(*t.composed, {{"--start"}, "/"});
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().text(),
               "Recover or discard the pending result before starting another recording.");
-    EXPECT_TRUE(on_second_instance(*t.application, {{"--stop"}, "/"})) << "nothing to stop is fine";
+    EXPECT_TRUE(on_second_instance(*t.composed, {{"--stop"}, "/"})) << "nothing to stop is fine";
 }
 
 TEST(CommandLineControl, ASecondLaunchWithQuitEndsTheRunningProgramAndItsDictation) {

@@ -38,11 +38,11 @@ TEST_F(Commands, ArgumentsAreCheckedBeforeTheHandlerRuns) {
         EXPECT_NE(answer.error().text().find(c.command), std::string::npos)
             << answer.error().text();
     }
-    EXPECT_FALSE(t.state().shortcut_capture_active.load());
+    EXPECT_FALSE(t.composed->shortcuts.capture_active.load());
     EXPECT_TRUE(t.fakes.opener.opened.empty());
     EXPECT_EQ(error_of("Get_State"), "Voxlet does not know the command Get_State.");
     ASSERT_TRUE(t.call("set_shortcut_capture", {{"active", true}}));
-    EXPECT_TRUE(t.state().shortcut_capture_active.load());
+    EXPECT_TRUE(t.composed->shortcuts.capture_active.load());
 }
 
 TEST_F(Commands, StateViewHasEveryMember) {
@@ -168,10 +168,10 @@ TEST_F(Commands, ANewerSnapshotWinsOverAFinishedManualResult) {
 }
 
 TEST_F(Commands, StartDictationGuardsInOrder) {
-    t.state().permission_check_running.store(true);
+    t.composed->permissions.check_running.store(true);
     t.state().pending_dictation_id.set("0123456789abcdef0123456789abcdef");
     EXPECT_EQ(error_of("start_dictation"), "Finish microphone setup before starting a dictation.");
-    t.state().permission_check_running.store(false);
+    t.composed->permissions.check_running.store(false);
     voxlet::dictation::publish_snapshot(*t.application, manual_result("m"));
     EXPECT_EQ(error_of("start_dictation"),
               "Copy or close the current result before starting another dictation.");

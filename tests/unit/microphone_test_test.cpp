@@ -28,7 +28,8 @@ struct MicrophoneTestFixture : ::testing::Test {
         return timings;
     }
     std::future<Result<json>> request() {
-        return boost::asio::co_spawn(runtime.executor(), request_microphone_permission(app),
+        return boost::asio::co_spawn(runtime.executor(),
+                                     request_microphone_permission(app, made->permissions),
                                      boost::asio::use_future);
     }
     static Result<json> answer(std::future<Result<json>>& pending) {
@@ -43,15 +44,15 @@ struct MicrophoneTestFixture : ::testing::Test {
         ASSERT_TRUE(fake.audio.wait_until_running(5s));
         ASSERT_TRUE(fake.audio.feed(SampleFormat::F32, samples));
     }
-    std::string microphone_state() { return app.state().microphone_state.get(); }
+    MicrophoneAccess microphone_state() { return made->permissions.microphone.get(); }
 
     platform::FakePlatform fake{"/nonexistent"};
     app::Runtime runtime;
-    std::unique_ptr<app::App> made =
+    std::unique_ptr<program::Application> made =
         program::make_app(fake.facilities(), runtime.executor(), runtime.blocking_executor(),
                           short_test(), app::ServiceAddresses{})
             .value();
-    app::App& app = *made;
+    app::App& app = made->app;
 };
 
 TEST_F(MicrophoneTestFixture, ABufferWithAudioPassesAndGrantsTheMicrophone) {
@@ -63,8 +64,8 @@ TEST_F(MicrophoneTestFixture, ABufferWithAudioPassesAndGrantsTheMicrophone) {
                              {"insertion", "available"},
                              {"clipboard", "no_accessibility_permission"},
                              {"requesting", false}}));
-    EXPECT_EQ(microphone_state(), "granted");
-    EXPECT_FALSE(app.state().permission_check_running.load());
+    EXPECT_EQ(microphone_state(), MicrophoneAccess::Granted);
+    EXPECT_FALSE(made->permissions.check_running.load());
     EXPECT_FALSE(fake.audio.input_running()); // the test stream is dropped
     const auto published = fake.shell.events_named("permission-state");
     ASSERT_EQ(published.size(), 1u);
@@ -97,14 +98,14 @@ TEST_F(MicrophoneTestFixture, EachFailureLeavesTheMicrophoneUnavailable) {
         audio.default_input = audio.inputs.front();
         audio.input_config = {48000, 1, SampleFormat::F32};
         audio.fail_config = audio.fail_open = audio.fail_start = false;
-        app.state().microphone_state.set("granted");
+        made->permissions.microphone.set(MicrophoneAccess::Granted);
         c.arrange(fake.audio);
         auto pending = request();
         const auto result = answer(pending);
         ASSERT_FALSE(result) << c.name;
         EXPECT_EQ(result.error().text(), c.sentence) << c.name;
-        EXPECT_EQ(microphone_state(), "unavailable") << c.name;
-        EXPECT_FALSE(app.state().permission_check_running.load()) << c.name;
+        EXPECT_EQ(microphone_state(), MicrophoneAccess::Unavailable) << c.name;
+        EXPECT_FALSE(made->permissions.check_running.load()) << c.name;
         EXPECT_EQ(fake.shell.events_named("permission-state").back().payload["microphone"],
                   "unavailable")
             << c.name;
@@ -128,10 +129,10 @@ TEST_F(MicrophoneTestFixture, ASecondTestIsRefusedWhileOneRunsAndLeavesItAlone) 
     const auto refused = answer(second);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error().text(), "A permission check is already running.");
-    EXPECT_TRUE(app.state().permission_check_running.load());
+    EXPECT_TRUE(made->permissions.check_running.load());
     feed_one_buffer();
     EXPECT_TRUE(answer(first));
-    EXPECT_EQ(microphone_state(), "granted");
+    EXPECT_EQ(microphone_state(), MicrophoneAccess::Granted);
 }
 
 TEST_F(MicrophoneTestFixture, NoTestDuringADictation) {
@@ -140,8 +141,8 @@ TEST_F(MicrophoneTestFixture, NoTestDuringADictation) {
     const auto result = answer(pending);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().text(), "Finish your dictation before testing the microphone.");
-    EXPECT_EQ(microphone_state(), "unknown");
-    EXPECT_FALSE(app.state().permission_check_running.load());
+    EXPECT_EQ(microphone_state(), MicrophoneAccess::Unknown);
+    EXPECT_FALSE(made->permissions.check_running.load());
     EXPECT_FALSE(fake.audio.opened_device);
 }
 

@@ -1,4 +1,5 @@
 #include "program/commands.h"
+#include "support/test_app.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,9 @@ std::set<std::string> page_command_names() {
 // The page's names are type-checked against its own list, so this is what keeps a renamed,
 // added or removed command from reaching the page only as "does not know the command".
 TEST(PageCommands, ThePageDeclaresExactlyTheCoresCommands) {
+    voxlet::testing::TestApp t;
     std::set<std::string> core;
-    for (const auto& command : voxlet::program::application_commands()) {
+    for (const auto& command : voxlet::program::application_commands(*t.composed)) {
         core.emplace(command.name);
     }
     EXPECT_EQ(page_command_names(), core);

@@ -35,7 +35,7 @@ protected:
 };
 
 TEST_F(SaveSettings, SavesWritesAndTellsTheWindows) {
-    t.state().microphone_state.set("granted");
+    t.composed->permissions.microphone.set(voxlet::permissions::MicrophoneAccess::Granted);
     auto answer =
         save({{"output", "both"}, {"microphone", "USB Mic"}, {"wayland_shortcut_enabled", true}});
     ASSERT_TRUE(answer) << answer.error().text();
@@ -43,7 +43,8 @@ TEST_F(SaveSettings, SavesWritesAndTellsTheWindows) {
     EXPECT_EQ((*answer)["wayland_shortcut_enabled"], false) << "the stored value always wins";
     EXPECT_EQ(voxlet::settings::load_settings(file()).microphone, "USB Mic");
     EXPECT_FALSE(std::filesystem::exists(t.settings_folder() / "preferences.tmp"));
-    EXPECT_EQ(t.state().microphone_state.get(), "unknown");
+    EXPECT_EQ(t.composed->permissions.microphone.get(),
+              voxlet::permissions::MicrophoneAccess::Unknown);
     const auto settings_events = t.fakes.shell.events_named("settings-state");
     ASSERT_EQ(settings_events.size(), 1u);
     EXPECT_EQ(settings_events[0].payload, *answer);

@@ -66,7 +66,7 @@ TEST_F(ShortcutHandling, CaptureSuppressesPressesButNotTheMatchingRelease) {
 
 TEST_F(ShortcutHandling, ApplyShortcutMessages) {
     t.fakes.shortcuts.fail_release = true;
-    EXPECT_EQ(voxlet::program::apply_current_shortcut(*t.application).error().text(),
+    EXPECT_EQ(voxlet::program::apply_current_shortcut(*t.composed).error().text(),
               "Could not release the previous shortcut.");
     t.fakes.shortcuts.fail_release = false;
     t.fakes.shell.clear_events();
@@ -82,7 +82,7 @@ TEST(ShortcutUnavailable, AWaylandDesktopRegistersNothingAndSaysSo) {
     TestApp t;
     t.fakes.shortcuts.unavailable_reason = voxlet::Sentence("Bind voxlet --toggle instead.");
     ASSERT_TRUE(t.start());
-    const auto state = t.state().shortcut_state.get();
+    const auto state = voxlet::shortcuts::to_json(t.composed->shortcuts.status.get());
     EXPECT_EQ(state, (nlohmann::json{{"available", false},
                                      {"description", "Bind voxlet --toggle instead."},
                                      {"wayland", true}}));
@@ -104,7 +104,9 @@ TEST(ShortcutBoundByTheDesktop, AvailableOnlyOnceBoundWithTheDesktopsDescription
     TestApp t;
     t.fakes.shortcuts.desktop_binds = true;
     ASSERT_TRUE(t.start());
-    const auto state = [&] { return t.state().shortcut_state.get(); };
+    const auto state = [&] {
+        return voxlet::shortcuts::to_json(t.composed->shortcuts.status.get());
+    };
     EXPECT_EQ(state(),
               (nlohmann::json{{"available", false},
                               {"description", "Waiting for the desktop to bind the shortcut."},

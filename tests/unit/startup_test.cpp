@@ -67,7 +67,7 @@ TEST(Startup, BuildsTrayShortcutAndOverlayFocusRule) {
     EXPECT_FALSE(t.fakes.shell.window("overlay").focusable);
     EXPECT_TRUE(t.fakes.shell.window("main").visible);
     EXPECT_EQ(
-        t.state().shortcut_state.get(),
+        voxlet::shortcuts::to_json(t.composed->shortcuts.status.get()),
         (json{{"available", true}, {"description", "Control+Alt+Space"}, {"wayland", false}}));
 }
 
@@ -88,7 +88,7 @@ TEST(Startup, FailuresThatEndStartUpAndOnesThatDoNot) {
         voxlet::shortcuts::parse_accelerator("Control+Alt+Space");
     ASSERT_TRUE(shortcut_taken.start());
     EXPECT_EQ(
-        shortcut_taken.state().shortcut_state.get(),
+        voxlet::shortcuts::to_json(shortcut_taken.composed->shortcuts.status.get()),
         (json{
             {"available", false},
             {"description",
@@ -156,7 +156,7 @@ TEST(Lifecycle, TrayItemsAndSecondInstance) {
     auto main = t.fakes.shell.window("main");
     main.minimized = true;
     t.fakes.shell.set_window("main", main);
-    voxlet::program::on_second_instance(*t.application, {});
+    voxlet::program::on_second_instance(*t.composed, {});
     EXPECT_TRUE(t.fakes.shell.window("main").visible);
     EXPECT_TRUE(t.fakes.shell.window("main").minimized) << "a second launch does not restore";
 

@@ -62,16 +62,18 @@ protected:
             auth::encode_credential(auth::Credential{session.client_id, session.refresh_token});
         EXPECT_TRUE(facilities->credentials.write(service().base_url(), secret.value()));
 
-        app = program::make_app(facilities->platform(shell), runtime.executor(),
-                                runtime.blocking_executor(), app::Timings{},
-                                app::ServiceAddresses{service().base_url(), service().base_url(),
-                                                      service().ca_file()})
-                  .value();
+        composed =
+            program::make_app(facilities->platform(shell), runtime.executor(),
+                              runtime.blocking_executor(), app::Timings{},
+                              app::ServiceAddresses{service().base_url(), service().base_url(),
+                                                    service().ca_file()})
+                .value();
+        app = &composed->app;
         app->set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
-        dispatcher =
-            std::make_unique<app::CommandDispatcher>(*app, program::application_commands());
+        dispatcher = std::make_unique<app::CommandDispatcher>(
+            *app, program::application_commands(*composed));
         auth::set_connection_owners(&facilities->connection_owners);
-        started = program::run_setup(*app, program::LaunchOptions{});
+        started = program::run_setup(*composed, program::LaunchOptions{});
         service().control(verb::post, "/control/clear");
     }
 
@@ -81,7 +83,8 @@ protected:
             end_as_the_program_does();
         }
         dispatcher.reset();
-        app.reset();
+        app = nullptr;
+        composed.reset();
         (void)facilities->credentials.remove(service().base_url());
     }
 
@@ -128,7 +131,8 @@ protected:
 
     FakeShell shell;
     std::unique_ptr<WindowsFacilities> facilities;
-    std::unique_ptr<app::App> app;
+    std::unique_ptr<program::Application> composed;
+    app::App* app = nullptr;
     std::unique_ptr<app::CommandDispatcher> dispatcher;
     Status started;
     bool ended = false;

@@ -91,7 +91,8 @@ protected:
         // runtime itself with whatever work was still queued.
         runtime.shutdown();
         dispatcher.reset();
-        app.reset();
+        app = nullptr;
+        composed.reset();
         retired_apps.clear();
         std::error_code ignored;
         std::filesystem::remove_all(settings_folder, ignored);
@@ -107,11 +108,11 @@ protected:
 
     // A new application over the same platform, as after a restart.
     void make_app() {
-        if (app) {
+        if (composed) {
             remember_secrets();
             // Tasks of the old application may still run (its periodic refresh, say); it is kept
             // alive as the running program would be.
-            retired_apps.push_back(std::move(app));
+            retired_apps.push_back(std::move(composed));
         }
         platform.shell.clear_events();
         auto facilities = platform.facilities();
@@ -126,15 +127,16 @@ protected:
                                  facilities.keyboard,
                                  facilities.audio,
                                  facilities.notifier};
-        app = program::make_app(wired, runtime.executor(), runtime.blocking_executor(),
-                                test_timings(),
-                                app::ServiceAddresses{service().base_url(), service().base_url(),
-                                                      service().ca_file()})
-                  .value();
+        composed = program::make_app(
+                       wired, runtime.executor(), runtime.blocking_executor(), test_timings(),
+                       app::ServiceAddresses{service().base_url(), service().base_url(),
+                                             service().ca_file()})
+                       .value();
+        app = &composed->app;
         app->set_settings_path(settings_folder / "preferences.json");
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
-        dispatcher =
-            std::make_unique<app::CommandDispatcher>(*app, program::application_commands());
+        dispatcher = std::make_unique<app::CommandDispatcher>(
+            *app, program::application_commands(*composed));
     }
 
     template <typename Awaitable> auto run(Awaitable task) {
@@ -213,8 +215,9 @@ protected:
     platform::FakePlatform platform{settings_folder};
     TestBrowser browser;
     platform::SecretServiceCredentialStore credentials;
-    std::vector<std::unique_ptr<app::App>> retired_apps;
-    std::unique_ptr<app::App> app;
+    std::vector<std::unique_ptr<program::Application>> retired_apps;
+    std::unique_ptr<program::Application> composed;
+    app::App* app = nullptr;
     std::unique_ptr<app::CommandDispatcher> dispatcher;
     // Declared last so it ends first: its threads stop while everything they use still exists.
     app::Runtime runtime;

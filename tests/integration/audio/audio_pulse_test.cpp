@@ -457,14 +457,14 @@ TEST(PulseAudioMicrophoneTest, PassesOnTheVirtualMicrophoneAndFailsOnAMissingOne
         const auto made = program::make_app(real, runtime.executor(), runtime.blocking_executor(),
                                             timings, app::ServiceAddresses{})
                               .value();
-        app::App& application = *made;
+        app::App& application = made->app;
         application.register_state(
             std::make_unique<app::AppState>(runtime.executor(), settings::Settings{}));
         auto test_with = [&](std::string microphone) {
             application.state().settings.with([&](auto& s) { s.microphone = microphone; });
-            auto pending = boost::asio::co_spawn(runtime.executor(),
-                                                 request_microphone_permission(application),
-                                                 boost::asio::use_future);
+            auto pending = boost::asio::co_spawn(
+                runtime.executor(), request_microphone_permission(application, made->permissions),
+                boost::asio::use_future);
             EXPECT_EQ(pending.wait_for(20s), std::future_status::ready);
             return pending.get();
         };
@@ -484,7 +484,7 @@ TEST(PulseAudioMicrophoneTest, PassesOnTheVirtualMicrophoneAndFailsOnAMissingOne
         ASSERT_FALSE(refused);
         EXPECT_EQ(refused.error().text(),
                   "No microphone found. Select an input device in settings.");
-        EXPECT_EQ(application.state().microphone_state.get(), "unavailable");
+        EXPECT_EQ(made->permissions.microphone.get(), MicrophoneAccess::Unavailable);
         runtime.shutdown();
     }
 }

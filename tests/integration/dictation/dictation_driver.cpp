@@ -71,19 +71,20 @@ int main(int argc, char** argv) {
         std::cerr << made.error().text() << "\n";
         return 1;
     }
-    app::App& application = **made;
+    program::Application& composed = **made;
+    app::App& application = composed.app;
     dictation::SyntheticCaptureSource::Options audio;
     if (mode != "quit") {
         audio.stop_after_bytes = 16000;
     }
     application.set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>(audio));
-    if (auto ready = program::run_setup(application, program::LaunchOptions{}); !ready) {
+    if (auto ready = program::run_setup(composed, program::LaunchOptions{}); !ready) {
         std::cerr << ready.error().text() << "\n";
         return 1;
     }
     application.state().settings.with(
         [](auto& settings) { settings.output = voxlet::settings::Output::Manual; });
-    app::CommandDispatcher dispatcher(application, program::application_commands());
+    app::CommandDispatcher dispatcher(application, program::application_commands(composed));
 
     // Wait for the restore to bring the session back.
     for (int i = 0; i < 2000; ++i) {

@@ -70,15 +70,16 @@ protected:
     DictationFixture() {
         service().reset();
         auto facilities = platform.facilities();
-        app = program::make_app(facilities, runtime.executor(), runtime.blocking_executor(),
-                                test_timings(),
-                                app::ServiceAddresses{service().base_url(), service().base_url(),
-                                                      service().ca_file()})
-                  .value();
+        composed = program::make_app(
+                       facilities, runtime.executor(), runtime.blocking_executor(), test_timings(),
+                       app::ServiceAddresses{service().base_url(), service().base_url(),
+                                             service().ca_file()})
+                       .value();
+        app = &composed->app;
         app->set_settings_path(settings_folder / "preferences.json");
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
-        dispatcher =
-            std::make_unique<app::CommandDispatcher>(*app, program::application_commands());
+        dispatcher = std::make_unique<app::CommandDispatcher>(
+            *app, program::application_commands(*composed));
         app->state().session = sign_in_at(service().base_url(), service().ca_file());
         use_source({});
         service().control(boost::beast::http::verb::post, "/control/clear");
@@ -90,7 +91,8 @@ protected:
         eventually([this] { return !app->state().active_dictation.get(); });
         runtime.shutdown();
         dispatcher.reset();
-        app.reset();
+        app = nullptr;
+        composed.reset();
     }
 
     static app::Timings test_timings() {
@@ -167,7 +169,8 @@ protected:
     std::filesystem::path settings_folder = folder.path();
     platform::FakePlatform platform{settings_folder};
     std::shared_ptr<CountingCaptureSource> source;
-    std::unique_ptr<app::App> app;
+    std::unique_ptr<program::Application> composed;
+    app::App* app = nullptr;
     std::unique_ptr<app::CommandDispatcher> dispatcher;
     // Declared last so it ends first: its threads stop while everything they use still exists.
     app::Runtime runtime;

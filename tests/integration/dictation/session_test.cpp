@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <future>
+#include <set>
+#include <string>
 
 namespace voxlet::testing {
 namespace {
@@ -233,6 +235,43 @@ TEST_F(Dictation, StreamLimitFollowsMaxSeconds) {
         ASSERT_EQ(published.back()["phase"], "success") << published.back().dump();
         EXPECT_EQ(published.back()["text"], digest_of_tone(sent));
     }
+}
+
+} // namespace
+} // namespace voxlet::testing
+
+namespace voxlet::testing {
+namespace {
+
+// The page asks for the permissions often; the service hears of a permission the first time and
+// then only when its state changes.
+TEST_F(DictationFixture, APermissionIsReportedOnlyWhenItsStateChanges) {
+    const auto reported = [] {
+        std::multiset<std::string> seen;
+        for (const auto& event : usage_events()) {
+            const auto& body = event["body"];
+            if (body["event"] == "permission_checked") {
+                seen.insert(body["permission"].get<std::string>() + " " +
+                            body["status"].get<std::string>());
+            }
+        }
+        return seen;
+    };
+    const auto settled = [this] {
+        return eventually([this] { return app->state().usage_events_in_flight.load() == 0; });
+    };
+    ASSERT_TRUE(command("get_permissions"));
+    ASSERT_TRUE(command("get_permissions"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(reported(),
+              (std::multiset<std::string>{"microphone unknown", "insertion available"}));
+
+    composed->permissions.microphone.set(permissions::MicrophoneAccess::Granted);
+    ASSERT_TRUE(command("get_permissions"));
+    ASSERT_TRUE(command("get_permissions"));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(reported(), (std::multiset<std::string>{"microphone unknown", "insertion available",
+                                                      "microphone granted"}));
 }
 
 } // namespace

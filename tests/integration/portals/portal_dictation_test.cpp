@@ -35,14 +35,15 @@ protected:
         connection = platform::PortalConnection::create().value();
         shortcuts = platform::PortalGlobalShortcuts::create(*connection).value();
         keyboard = platform::PortalKeyboard::create(*connection, folder.path() / "token").value();
-        app = program::make_app(platform::Platform{fakes.shell, fakes.tray, fakes.paths,
-                                                   fakes.autostart, fakes.opener, *shortcuts,
-                                                   fakes.credentials, fakes.clipboard, *keyboard,
-                                                   fakes.audio, fakes.notifier},
-                                runtime.executor(), runtime.blocking_executor(), timings(),
-                                app::ServiceAddresses{service().base_url(), service().base_url(),
-                                                      service().ca_file()})
-                  .value();
+        composed = program::make_app(
+                       platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart,
+                                          fakes.opener, *shortcuts, fakes.credentials,
+                                          fakes.clipboard, *keyboard, fakes.audio, fakes.notifier},
+                       runtime.executor(), runtime.blocking_executor(), timings(),
+                       app::ServiceAddresses{service().base_url(), service().base_url(),
+                                             service().ca_file()})
+                       .value();
+        app = &composed->app;
         app->set_settings_path(folder.path() / "preferences.json");
         app->set_desktop_paths(domain::DesktopPaths{
             .wayland = true,
@@ -62,7 +63,8 @@ protected:
         dictation::stop_active_dictation(*app, dictation::StopKind::Cancel);
         within_deadline([this] { return !running(); });
         runtime.shutdown();
-        app.reset();
+        app = nullptr;
+        composed.reset();
     }
 
     static app::Timings timings() {
@@ -75,7 +77,9 @@ protected:
     json last_published() {
         return fakes.shell.events_named(app::events::dictation_state).back().payload;
     }
-    bool bound() { return app->state().shortcut_state.get()["available"] == true; }
+    bool bound() {
+        return voxlet::shortcuts::to_json(composed->shortcuts.status.get())["available"] == true;
+    }
 
     TempFolder folder;
     StandInPortal portal;
@@ -83,15 +87,16 @@ protected:
     std::unique_ptr<platform::PortalConnection> connection;
     std::unique_ptr<platform::PortalGlobalShortcuts> shortcuts;
     std::unique_ptr<platform::PortalKeyboard> keyboard;
-    std::unique_ptr<app::App> app;
+    std::unique_ptr<program::Application> composed;
+    app::App* app = nullptr;
     app::Runtime runtime{2, 1};
 };
 
 TEST_F(PortalDictation, HoldingTheDesktopsShortcutDictatesAndTypesThroughThePortal) {
-    ASSERT_TRUE(program::apply_current_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*composed));
     ASSERT_TRUE(within_deadline([this] { return bound(); }));
     EXPECT_EQ(
-        app->state().shortcut_state.get(),
+        voxlet::shortcuts::to_json(composed->shortcuts.status.get()),
         (json{{"available", true}, {"description", "Stand-in CTRL+ALT+space"}, {"wayland", true}}));
     // The consent to type was asked at start-up, not when the text is ready.
     EXPECT_TRUE(portal.saw([](const json& seen) { return seen["consent_asked"] == 1; }));
@@ -120,7 +125,7 @@ TEST_F(PortalDictation, HoldingTheDesktopsShortcutDictatesAndTypesThroughThePort
 
 TEST_F(PortalDictation, ToggleStartsOnOnePressAndStopsOnTheNext) {
     app->state().settings.with([](auto& s) { s.mode = settings::Mode::Toggle; });
-    ASSERT_TRUE(program::apply_current_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*composed));
     ASSERT_TRUE(within_deadline([this] { return bound(); }));
     portal.press("dictation");
     portal.release("dictation");
@@ -134,14 +139,14 @@ TEST_F(PortalDictation, ToggleStartsOnOnePressAndStopsOnTheNext) {
 
 TEST_F(PortalDictation, ARefusedShortcutSaysWhyAndStartsNothing) {
     portal.answer_next("BindShortcuts", 1);
-    ASSERT_TRUE(program::apply_current_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*composed));
     ASSERT_TRUE(within_deadline([this] {
-        return app->state().shortcut_state.get()["description"] ==
+        return voxlet::shortcuts::to_json(composed->shortcuts.status.get())["description"] ==
                "The shortcut was not allowed in the desktop's dialog.";
     }));
     EXPECT_FALSE(bound());
     EXPECT_EQ(fakes.shell.events_named(app::events::shortcut_state).back().payload,
-              app->state().shortcut_state.get());
+              voxlet::shortcuts::to_json(composed->shortcuts.status.get()));
 }
 
 } // namespace

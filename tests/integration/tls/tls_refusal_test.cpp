@@ -32,10 +32,11 @@ struct Client {
         app::Timings timings;
         timings.request_limit = std::chrono::seconds(3);
         timings.stream_open = std::chrono::seconds(3);
-        application = program::make_app(platform.facilities(), runtime.executor(),
-                                        runtime.blocking_executor(), timings,
-                                        app::ServiceAddresses{base_url, base_url, ca_file})
-                          .value();
+        composed = program::make_app(platform.facilities(), runtime.executor(),
+                                     runtime.blocking_executor(), timings,
+                                     app::ServiceAddresses{base_url, base_url, ca_file})
+                       .value();
+        application = &composed->app;
         application->register_state(
             std::make_unique<app::AppState>(application->executor(), settings::Settings{}));
         application->state().session = auth::AuthSession{"client", refresh_token, access_token,
@@ -67,7 +68,8 @@ struct Client {
     platform::FakePlatform platform;
     std::string base_url;
     app::Runtime runtime;
-    std::unique_ptr<app::App> application;
+    std::unique_ptr<program::Application> composed;
+    app::App* application = nullptr;
 };
 
 class TlsRefusals : public ::testing::Test {

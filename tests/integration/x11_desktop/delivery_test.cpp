@@ -19,7 +19,7 @@ using nlohmann::json;
 class Delivery : public ::testing::Test {
 protected:
     Delivery() {
-        app =
+        composed =
             program::make_app(
                 platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart,
                                    fakes.opener, fakes.shortcuts, fakes.credentials, clipboard,
@@ -27,14 +27,16 @@ protected:
                 runtime.executor(), runtime.blocking_executor(), app::Timings{},
                 app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""})
                 .value();
+        app = &composed->app;
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
-        dispatcher =
-            std::make_unique<app::CommandDispatcher>(*app, program::application_commands());
+        dispatcher = std::make_unique<app::CommandDispatcher>(
+            *app, program::application_commands(*composed));
     }
     ~Delivery() override {
         runtime.shutdown();
         dispatcher.reset();
-        app.reset();
+        app = nullptr;
+        composed.reset();
     }
 
     Result<json> command(std::string_view name, const json& args) {
@@ -48,7 +50,8 @@ protected:
     platform::X11Keyboard keyboard;
     platform::GtkTextClipboard clipboard;
     app::Runtime runtime{2, 1};
-    std::unique_ptr<app::App> app;
+    std::unique_ptr<program::Application> composed;
+    app::App* app = nullptr;
     std::unique_ptr<app::CommandDispatcher> dispatcher;
 };
 

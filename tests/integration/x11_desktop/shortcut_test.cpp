@@ -85,14 +85,15 @@ class GlobalShortcut : public ::testing::Test {
 protected:
     GlobalShortcut() {
         service().reset();
-        app = program::make_app(platform::Platform{fakes.shell, fakes.tray, fakes.paths,
-                                                   fakes.autostart, fakes.opener, shortcuts,
-                                                   fakes.credentials, fakes.clipboard, keyboard,
-                                                   fakes.audio, fakes.notifier},
-                                runtime.executor(), runtime.blocking_executor(), timings(),
-                                app::ServiceAddresses{service().base_url(), service().base_url(),
-                                                      service().ca_file()})
-                  .value();
+        composed = program::make_app(
+                       platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart,
+                                          fakes.opener, shortcuts, fakes.credentials,
+                                          fakes.clipboard, keyboard, fakes.audio, fakes.notifier},
+                       runtime.executor(), runtime.blocking_executor(), timings(),
+                       app::ServiceAddresses{service().base_url(), service().base_url(),
+                                             service().ca_file()})
+                       .value();
+        app = &composed->app;
         app->set_settings_path(folder / "preferences.json");
         settings::Settings initial;
         initial.output = settings::Output::Clipboard;
@@ -101,8 +102,8 @@ protected:
         app->set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>());
         // The main window is hidden, as usual, so a text can be typed into another program.
         fakes.shell.set_window(app::main_window, platform::FakeShell::Window{.title = "Voxlet"});
-        dispatcher =
-            std::make_unique<app::CommandDispatcher>(*app, program::application_commands());
+        dispatcher = std::make_unique<app::CommandDispatcher>(
+            *app, program::application_commands(*composed));
         service().control(boost::beast::http::verb::post, "/control/clear");
     }
     ~GlobalShortcut() override {
@@ -112,7 +113,8 @@ protected:
         runtime.shutdown();
         // Before the runtime whose sockets its service client holds.
         dispatcher.reset();
-        app.reset();
+        app = nullptr;
+        composed.reset();
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -132,7 +134,7 @@ protected:
     void save_shortcut(const std::string& combination) {
         auto wanted = app->state().settings.get();
         wanted.shortcut = combination;
-        const auto saved = program::save_settings(*app, wanted);
+        const auto saved = program::save_settings(*composed, wanted);
         ASSERT_TRUE(saved) << combination << ": " << saved.error().text();
     }
     bool delivered_typed() {
@@ -172,15 +174,16 @@ protected:
     platform::X11GlobalShortcuts shortcuts;
     platform::X11Keyboard keyboard{&shortcuts};
     OtherClient other;
-    std::unique_ptr<app::App> app;
+    std::unique_ptr<program::Application> composed;
+    app::App* app = nullptr;
     std::unique_ptr<app::CommandDispatcher> dispatcher;
     app::Runtime runtime{2, 1};
 };
 
 TEST_F(GlobalShortcut, HoldRecordsWhileTheCombinationIsHeldWhateverNumLock) {
-    ASSERT_TRUE(program::apply_current_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*composed));
     EXPECT_EQ(
-        app->state().shortcut_state.get(),
+        voxlet::shortcuts::to_json(composed->shortcuts.status.get()),
         (json{{"available", true}, {"description", "Control+Alt+Space"}, {"wayland", false}}));
     for (const bool num_lock : {false, true}) {
         other.set_num_lock(num_lock);
@@ -198,7 +201,7 @@ TEST_F(GlobalShortcut, HoldRecordsWhileTheCombinationIsHeldWhateverNumLock) {
 
 TEST_F(GlobalShortcut, ToggleRecordsFromOnePressToTheNext) {
     set_mode(settings::Mode::Toggle);
-    ASSERT_TRUE(program::apply_current_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*composed));
     keys("key ctrl+alt+space");
     ASSERT_TRUE(eventually([this] { return running(); }));
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
@@ -209,7 +212,7 @@ TEST_F(GlobalShortcut, ToggleRecordsFromOnePressToTheNext) {
 }
 
 TEST_F(GlobalShortcut, RepeatsWhileHeldMakeOneDictation) {
-    ASSERT_TRUE(program::apply_current_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*composed));
     keys("keydown ctrl+alt+space");
     for (int i = 0; i < 8; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -224,11 +227,11 @@ TEST_F(GlobalShortcut, RepeatsWhileHeldMakeOneDictation) {
 }
 
 TEST_F(GlobalShortcut, ACombinationAnotherProgramHoldsIsRefusedAndThePreviousStays) {
-    ASSERT_TRUE(program::apply_current_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*composed));
     other.grab(XK_F5);
     auto wanted = app->state().settings.get();
     wanted.shortcut = "Control+Alt+F5";
-    const auto saved = program::save_settings(*app, wanted);
+    const auto saved = program::save_settings(*composed, wanted);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().text(),
               "This shortcut is already in use or unavailable. Choose a different combination.");
@@ -243,7 +246,7 @@ TEST_F(GlobalShortcut, ACombinationAnotherProgramHoldsIsRefusedAndThePreviousSta
 }
 
 TEST_F(GlobalShortcut, RecordingANewCombinationSuspendsTheShortcut) {
-    ASSERT_TRUE(program::apply_current_shortcut(*app));
+    ASSERT_TRUE(program::apply_current_shortcut(*composed));
     call("set_shortcut_capture", {{"active", true}});
     keys("key ctrl+alt+space");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -272,7 +275,7 @@ TEST_F(GlobalShortcut, TextArrivesWhileTheModifiersAreStillHeldAndIsTypedOnceThe
     std::string expected;
     for (const auto mode : {settings::Mode::Hold, settings::Mode::Toggle}) {
         set_mode(mode);
-        ASSERT_TRUE(program::apply_current_shortcut(*app));
+        ASSERT_TRUE(program::apply_current_shortcut(*composed));
         keys("keydown ctrl+alt+space");
         ASSERT_TRUE(eventually([this] { return running(); }));
         if (mode == settings::Mode::Toggle) {
