@@ -59,7 +59,7 @@ TEST(CommandLineControl, ASecondLaunchWithQuitEndsTheRunningProgramAndItsDictati
     ASSERT_TRUE(t.start());
     auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
     t.state().active_dictation.set(active);
-    ASSERT_TRUE(on_second_instance(*t.application, {{"--quit"}, "/"}));
+    ASSERT_TRUE(on_second_instance(*t.composed, {{"--quit"}, "/"}));
     EXPECT_TRUE(active->cancelled.load()) << "the dictation is cancelled, not delivered";
     EXPECT_TRUE(active->program_ending.load());
     EXPECT_EQ(t.fakes.shell.exit_status(), 0);
