@@ -140,10 +140,11 @@ TEST_F(TlsRefusals, HttpsAndWssRefuseAServerTheyCannotTrustAndSendNothing) {
         EXPECT_EQ(wss->sentence.text(),
                   "Could not open the recording connection. Check your connection and firewall.");
 
-        // The peers saw connections whose handshakes failed, and not one byte of a request.
+        // The peers saw connections whose handshakes failed, and not one byte of a request. The
+        // client may give up before the peer's side of the handshake has ended, so wait for it.
         for (const auto* peer : {&https_peer, &wss_peer}) {
+            EXPECT_TRUE(peer->received("[handshake failed")) << peer->output_text();
             const auto received = peer->output_text();
-            EXPECT_NE(received.find("[handshake failed"), std::string::npos) << received;
             EXPECT_EQ(received.find("desktop"), std::string::npos) << received;
             EXPECT_EQ(received.find(refresh_token), std::string::npos) << received;
             EXPECT_EQ(received.find(access_token), std::string::npos) << received;
