@@ -14,6 +14,8 @@ namespace {
 // The samples audio_feed.py plays into the test microphone: distinct values, so one sample
 // tells where in the pattern the recording is.
 constexpr int pattern_period = 65521;
+// How many samples one play of the feed's file holds (one second).
+constexpr int feed_length = 48000;
 std::int16_t pattern(int index) {
     return static_cast<std::int16_t>((index * 7919 + 13) % pattern_period - 32760);
 }
@@ -71,24 +73,34 @@ TEST(WasapiAudioSystem, CaptureDeliversTheMicrophonesExactSamples) {
     stream->reset(); // no callback runs after this
     const std::size_t kept = samples.size();
 
-    // Past the start (the feed may be between two plays of its file), a stretch of the pattern
-    // arrives sample for sample.
+    // Past the start, a stretch of the pattern arrives sample for sample. The feed plays its file
+    // again and again with a pause between plays, and the pattern starts anew with each play, so
+    // the stretch compared lies within one play: one that would run past the file's end is taken
+    // from the next play instead.
+    constexpr std::size_t compared = 2000;
     std::size_t start = wanted / 2;
-    while (start < samples.size() && samples[start] == 0) {
-        ++start;
-    }
-    ASSERT_LT(start + 2000, samples.size()) << "the microphone stayed silent";
     int index = 0;
-    while (index < pattern_period && pattern(index) != samples[start]) {
-        ++index;
+    for (;;) {
+        while (start < samples.size() && samples[start] == 0) {
+            ++start;
+        }
+        ASSERT_LT(start + compared, samples.size()) << "no whole stretch of the feed arrived";
+        index = 0;
+        while (index < pattern_period && pattern(index) != samples[start]) {
+            ++index;
+        }
+        ASSERT_LT(index, feed_length) << "sample " << samples[start] << " is not the feed's";
+        if (static_cast<std::size_t>(feed_length - index) >= compared) {
+            break;
+        }
+        start += static_cast<std::size_t>(feed_length - index);
     }
-    ASSERT_LT(index, pattern_period) << "sample " << samples[start] << " is not the feed's";
     std::size_t matching = 0;
-    while (matching < 2000 &&
+    while (matching < compared &&
            samples[start + matching] == pattern(index + static_cast<int>(matching))) {
         ++matching;
     }
-    EXPECT_EQ(matching, 2000U);
+    EXPECT_EQ(matching, compared) << "the stretch from the feed's sample " << index << " broke";
     EXPECT_EQ(samples.size(), kept);
 }
 
