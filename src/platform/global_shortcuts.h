@@ -35,6 +35,14 @@ public:
     // keep it; a desktop that binds at once has nothing to tell it, so this default drops it.
     // NOLINTNEXTLINE(performance-unnecessary-value-param)
     virtual void set_binding_listener(std::function<void(Result<std::string>)> /*listener*/) {}
+
+    // Hears when a combination registered at once stops working although nobody unregistered it
+    // (another program took it while the facility let it go for a moment), and when it works
+    // again. Called on a thread of the facility, which the listener must not call back; never
+    // after unregister_all returned, which drops the listener. A facility whose combinations
+    // cannot be lost drops it at once.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void set_grab_listener(std::function<void(Status)> /*listener*/) {}
 };
 
 } // namespace voxlet::platform

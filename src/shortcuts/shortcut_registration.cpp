@@ -48,6 +48,14 @@ Status apply_shortcut(platform::GlobalShortcuts& facility, platform::Shell& shel
     }
     publish(shell, state,
             ShortcutStatus{.available = true, .description = combination, .wayland = false});
+    // Another program may take the combination while the facility lets it go (while text is
+    // typed); the state then says so until the facility has it back.
+    facility.set_grab_listener([&shell, &state, combination](const Status& grab) {
+        publish(shell, state,
+                ShortcutStatus{.available = grab.has_value(),
+                               .description = grab ? combination : grab.error().text(),
+                               .wayland = false});
+    });
     return {};
 }
 

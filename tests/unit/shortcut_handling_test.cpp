@@ -78,6 +78,30 @@ TEST_F(ShortcutHandling, ApplyShortcutMessages) {
 
 namespace {
 
+// A combination lost after it was registered (another program took it while the facility let it
+// go) makes the state unavailable with the facility's sentence, until the facility has it back.
+TEST_F(ShortcutHandling, ACombinationLostAfterRegistrationIsUnavailableUntilItIsBack) {
+    const auto state = [&] {
+        return voxlet::shortcuts::to_json(t.composed->shortcuts.status.get());
+    };
+    const nlohmann::json available{
+        {"available", true}, {"description", "Control+Alt+Space"}, {"wayland", false}};
+    ASSERT_EQ(state(), available);
+
+    t.fakes.shell.clear_events();
+    t.fakes.shortcuts.grab_changed(voxlet::fail("Another program holds the combination."));
+    const nlohmann::json lost{{"available", false},
+                              {"description", "Another program holds the combination."},
+                              {"wayland", false}};
+    EXPECT_EQ(state(), lost);
+    t.fakes.shortcuts.grab_changed({});
+    EXPECT_EQ(state(), available);
+    const auto sent = t.fakes.shell.events_named("shortcut-state");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].payload, lost);
+    EXPECT_EQ(sent[1].payload, available);
+}
+
 TEST(ShortcutUnavailable, AWaylandDesktopRegistersNothingAndSaysSo) {
     TestApp t;
     t.fakes.shortcuts.unavailable_reason = voxlet::Sentence("Bind voxlet --toggle instead.");

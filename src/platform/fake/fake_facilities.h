@@ -102,6 +102,7 @@ public:
         }
         registered.reset();
         handler = nullptr;
+        grab_listener = nullptr;
         return {};
     }
     Status register_shortcut(const shortcuts::Accelerator& accelerator,
@@ -119,6 +120,21 @@ public:
     void set_binding_listener(std::function<void(Result<std::string>)> on_outcome) override {
         std::lock_guard lock(m_mutex);
         listener = std::move(on_outcome);
+    }
+    void set_grab_listener(std::function<void(Status)> on_change) override {
+        std::lock_guard lock(m_mutex);
+        grab_listener = std::move(on_change);
+    }
+    // Another program taking the registered combination, or the facility getting it back.
+    void grab_changed(const Status& grab) {
+        std::function<void(Status)> current;
+        {
+            std::lock_guard lock(m_mutex);
+            current = grab_listener;
+        }
+        if (current) {
+            current(grab);
+        }
     }
     // The desktop's later answer to a registration.
     void answer(const Result<std::string>& outcome) {
@@ -147,6 +163,7 @@ public:
     std::optional<shortcuts::Accelerator> taken; // held by another program
     bool desktop_binds = false;                  // a portal that answers later
     std::function<void(Result<std::string>)> listener;
+    std::function<void(Status)> grab_listener;
     std::optional<shortcuts::Accelerator> registered;
     std::function<void(ShortcutState)> handler;
     int registrations = 0;

@@ -24,7 +24,10 @@ const char* const unavailable_on_wayland =
     "Global shortcuts are not available on Wayland. In your desktop's keyboard settings, bind a "
     "shortcut to the command voxlet --toggle.";
 
-const char* const refused = "The combination could not be registered.";
+const char* const taken = "Another program holds the shortcut's combination.";
+const char* const no_key = "The keyboard layout in use has no key for the shortcut's combination.";
+const char* const no_modifier =
+    "The keyboard has no key for a modifier of the shortcut's combination.";
 
 bool wayland_session() {
     const char* session = std::getenv("XDG_SESSION_TYPE");
@@ -154,10 +157,12 @@ Status X11GlobalShortcuts::unregister_all() {
         }
         m_key = 0;
         m_down = false;
+        m_lost = false;
         m_accelerator.reset();
     }
     const std::lock_guard call(m_call_mutex);
     m_handler = nullptr;
+    m_grab_listener = nullptr;
     return {};
 }
 
@@ -173,6 +178,7 @@ Status X11GlobalShortcuts::register_shortcut(const shortcuts::Accelerator& accel
         return grabbed;
     }
     m_down = false;
+    m_lost = false;
     {
         const std::lock_guard call(m_call_mutex);
         m_handler = std::move(handler);
@@ -190,12 +196,12 @@ Status X11GlobalShortcuts::grab_locked() {
     const auto symbol = x11::key_symbol(m_accelerator->key);
     const KeyCode key = symbol ? key_for(display, *symbol) : 0;
     if (key == 0) {
-        return fail(refused); // the keyboard has no such key
+        return fail(no_key);
     }
     const auto masks = read_modifier_masks(display);
     const auto modifiers = x11::combination_mask(*m_accelerator, masks);
     if (!modifiers) {
-        return fail(refused); // the keyboard has no such modifier
+        return fail(no_modifier);
     }
     // A grab another client holds fails asynchronously with BadAccess; XSync brings it here.
     const Window root = DefaultRootWindow(display);
@@ -212,7 +218,7 @@ Status X11GlobalShortcuts::grab_locked() {
         }
         XSync(display, False);
         (void)take_x11_error(display);
-        return fail(refused);
+        return fail(taken);
     }
     m_grabs = std::move(grabs);
     m_key = key;
@@ -239,9 +245,26 @@ void X11GlobalShortcuts::resume_grabs() {
     }
     m_paused = false;
     if (m_accelerator) {
-        // Only another program taking the combination in the meantime makes this fail; the
-        // combination then stays unavailable, as when it was refused at registration.
-        (void)grab_locked();
+        // Only another program taking the combination in the meantime makes this fail.
+        regrab_locked();
+    }
+}
+
+void X11GlobalShortcuts::set_grab_listener(std::function<void(Status)> listener) {
+    const std::lock_guard call(m_call_mutex);
+    m_grab_listener = std::move(listener);
+}
+
+void X11GlobalShortcuts::regrab_locked() {
+    const Status grab = grab_locked();
+    if (grab.has_value() != m_lost) {
+        return; // no change: still grabbed, or still lost
+    }
+    m_lost = !grab.has_value();
+    // Told with the connection's lock still held, so two changes reach the listener in order.
+    const std::lock_guard call(m_call_mutex);
+    if (m_grab_listener) {
+        m_grab_listener(grab);
     }
 }
 
@@ -259,7 +282,7 @@ void X11GlobalShortcuts::read_events() {
                     // Another layout puts the combination's letter on another key.
                     XRefreshKeyboardMapping(&event.xmapping);
                     if (event.xmapping.request != MappingPointer && m_accelerator && !m_paused) {
-                        (void)grab_locked();
+                        regrab_locked();
                     }
                     continue;
                 }

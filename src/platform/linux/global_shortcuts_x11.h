@@ -36,11 +36,16 @@ public:
     void pause_grabs();
     void resume_grabs();
 
+    void set_grab_listener(std::function<void(Status)> listener) override;
+
 private:
     void read_events();
     void wake_reader() const;
     void ungrab_all();    // with m_mutex held
     Status grab_locked(); // grabs m_accelerator as the keyboard is now; with m_mutex held
+    // Grabs m_accelerator again and tells the grab listener when that loses or regains it; with
+    // m_mutex held.
+    void regrab_locked();
 
     X11Display m_display;
     bool m_wayland = false;
@@ -55,10 +60,12 @@ private:
     unsigned m_modifiers = 0;
     unsigned m_ignored = 0; // the lock modifiers
     bool m_down = false;
+    bool m_lost = false; // a grab again after a pause or a layout change was refused
 
     // Held while the handler runs, so after unregister_all returns it is not running any more.
     std::mutex m_call_mutex;
     std::function<void(ShortcutState)> m_handler; // guarded by m_call_mutex
+    std::function<void(Status)> m_grab_listener;  // guarded by m_call_mutex
 
     std::thread m_reader; // last, so it starts after everything it uses
 };

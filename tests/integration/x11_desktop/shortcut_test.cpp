@@ -20,6 +20,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
 #undef Status
 
 namespace voxlet::testing {
@@ -39,6 +43,12 @@ public:
                  DefaultRootWindow(display()), True, GrabModeAsync, GrabModeAsync);
         XSync(display(), False);
     }
+    void ungrab(KeySym key) {
+        XUngrabKey(display(), XKeysymToKeycode(display(), key), ControlMask | Mod1Mask,
+                   DefaultRootWindow(display()));
+        XSync(display(), False);
+    }
+    unsigned key_code(KeySym key) const { return XKeysymToKeycode(display(), key); }
     void set_num_lock(bool on) {
         const unsigned mask = XkbKeysymToModifiers(display(), XK_Num_Lock);
         XkbLockModifiers(display(), XkbUseCoreKbd, mask, on ? mask : 0);
@@ -372,6 +382,60 @@ TEST_F(GlobalShortcutLayouts, TheSavedLetterIsTheKeyThatCarriesItInTheLayout) {
     ASSERT_EQ(std::system("setxkbmap -layout de"), 0);
     EXPECT_TRUE(only_the_labelled_key_starts({"de", "Control+Alt+Z", 29, 52}))
         << "the grab follows the layout";
+}
+
+// The facility lets its combination go while the program types. Another program that takes it
+// meanwhile keeps it: the facility says so, and says again once it has the combination back.
+TEST(X11ShortcutGrab, ACombinationTakenWhileLetGoIsReportedLostAndThenBack) {
+    platform::X11GlobalShortcuts shortcuts;
+    OtherClient other;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<Status> heard;
+    int presses = 0;
+    ASSERT_TRUE(shortcuts.register_shortcut(
+        shortcuts::Accelerator{.control = true, .alt = true, .key = "K"},
+        [&](platform::ShortcutState state) {
+            const std::lock_guard lock(mutex);
+            presses += state == platform::ShortcutState::Pressed ? 1 : 0;
+            changed.notify_all();
+        }));
+    shortcuts.set_grab_listener([&](const Status& grab) {
+        const std::lock_guard lock(mutex);
+        heard.push_back(grab);
+    });
+    const auto heard_now = [&] {
+        const std::lock_guard lock(mutex);
+        return heard;
+    };
+
+    shortcuts.pause_grabs();
+    other.grab(XK_k);
+    shortcuts.resume_grabs();
+    ASSERT_EQ(heard_now().size(), 1U);
+    EXPECT_EQ(heard_now()[0].error().text(), "Another program holds the shortcut's combination.");
+    shortcuts.pause_grabs();
+    shortcuts.resume_grabs();
+    EXPECT_EQ(heard_now().size(), 1U) << "a combination still lost is told once";
+
+    other.ungrab(XK_k);
+    shortcuts.pause_grabs();
+    shortcuts.resume_grabs();
+    ASSERT_EQ(heard_now().size(), 2U);
+    EXPECT_TRUE(heard_now()[1]) << "the combination is back";
+    other.control_alt(other.key_code(XK_k), true);
+    other.control_alt(other.key_code(XK_k), false);
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return presses == 1; }))
+            << "the combination works again";
+    }
+
+    ASSERT_TRUE(shortcuts.unregister_all());
+    other.grab(XK_k);
+    shortcuts.pause_grabs();
+    shortcuts.resume_grabs();
+    EXPECT_EQ(heard_now().size(), 2U) << "nothing is told after unregistering";
 }
 
 } // namespace
