@@ -13,6 +13,7 @@
 #include "audio/capture_event.h"
 #include "auth/access_token.h"
 #include "auth/account_refresh.h"
+#include "base/as_values.h"
 #include "dictation/allowance.h"
 #include "dictation/capture_source.h"
 #include "dictation/dictation_protocol.h"
@@ -29,6 +30,8 @@
 #include "telemetry/usage_events.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -46,6 +49,7 @@
 namespace voxlet::dictation {
 
 namespace asio = boost::asio;
+using namespace asio::experimental::awaitable_operators;
 using nlohmann::json;
 
 namespace {
@@ -199,14 +203,38 @@ private:
             co_return failure->sentence;
         }
         auto connection = std::move(std::get<std::unique_ptr<DictationStream>>(opened));
-        if (auto ready = co_await await_ready(*connection, m_app.timings().stream_ready); !ready) {
+        // The service may take its time to say it is ready. A cancel meanwhile, a quit among
+        // them, ends the wait at once, so the dictation is deleted while a quit still waits for
+        // the clean-up.
+        auto ready = co_await (await_ready(*connection, m_app.timings().stream_ready) ||
+                               close_once_cancelled(*connection));
+        if (cancelled()) {
+            connection.reset();
+            co_await abandon(id);
+            publish_snapshot(m_app, DictationSnapshot::idle());
+            co_return fail(recording_cancelled);
+        }
+        if (auto& answer = std::get<0>(ready); !answer) {
             connection.reset();
             co_await delete_service_dictation(m_app, m_access_token, id);
-            co_return ready.error();
+            co_return answer.error();
         }
         co_return ReadyStream{.stream = std::move(connection),
                               .dictation_id = id,
                               .stream_limit = stream_limit_bytes(*created)};
+    }
+
+    // Closes the connection once the dictation is cancelled, which ends any wait on it; looks as
+    // often as the recording does. Ends without closing when the wait it stands beside ends.
+    asio::awaitable<void> close_once_cancelled(DictationStream& connection) {
+        asio::steady_timer timer(co_await asio::this_coro::executor);
+        while (!cancelled()) {
+            timer.expires_after(m_app.timings().audio_tick);
+            if (auto [error] = co_await timer.async_wait(as_values); error) {
+                co_return;
+            }
+        }
+        boost::beast::get_lowest_layer(connection.socket()).close();
     }
 
     // Keeps the audio in a buffer until the set-up has ended; answers the ready stream, or the

@@ -196,6 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  [] { return service_saw("GET", "/desktop/stream/", true); },
                  true},
+        // Slower than the program waits for its clean-up at a quit.
+        QuitCase{"WhileTheServiceIsSlowToBeReady",
+                 {{"ready_delay_ms", 5000}},
+                 {},
+                 [] { return service_saw("GET", "/desktop/stream/", true); },
+                 true},
         QuitCase{"WhileRecording", nullptr, {}, service_received_audio, true},
         QuitCase{"WithTheServiceGoneWhileRecording",
                  nullptr,
