@@ -20,7 +20,7 @@ constexpr const char* no_device = "The audio device is not available.";
 constexpr const char* disconnected = "The audio device was disconnected.";
 // How much audio the engine holds for a stream: short enough for a live level meter, long
 // enough that a busy machine drops nothing.
-constexpr REFERENCE_TIME buffer_duration = 200 * 10000; // 200 ms in 100 ns units
+constexpr REFERENCE_TIME buffer_duration = REFERENCE_TIME{200} * 10000; // 200 ms in 100 ns units
 // PKEY_Device_FriendlyName, whose definition mingw's import libraries do not carry.
 constexpr PROPERTYKEY friendly_name_key = {
     {0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}}, 14};
