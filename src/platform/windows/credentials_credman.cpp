@@ -33,12 +33,13 @@ CredentialFailure failure_of(DWORD error) {
                                                 : CredentialFailure::Failed;
 }
 
-bool issued_by(const CREDENTIALW& credential, const std::wstring& origin) {
-    return credential.Comment != nullptr && origin == credential.Comment;
-}
-
-// The stored credential, or none when there is none.
-CredentialResult<CredentialPtr> read_stored() {
+// The stored credential when `origin` issued it; none when nothing is stored or another origin's
+// credential is (the service the program talks to changed).
+CredentialResult<CredentialPtr> read_stored(const std::string& origin) {
+    const auto wide_origin = to_wide(origin);
+    if (!wide_origin) {
+        return CredentialFailure::Failed;
+    }
     CREDENTIALW* raw = nullptr;
     if (CredReadW(CredentialManagerStore::target_name, CRED_TYPE_GENERIC, 0, &raw) == FALSE) {
         const DWORD error = GetLastError();
@@ -47,22 +48,22 @@ CredentialResult<CredentialPtr> read_stored() {
         }
         return failure_of(error);
     }
-    return CredentialPtr(raw);
+    CredentialPtr stored(raw);
+    if (stored->Comment == nullptr || *wide_origin != stored->Comment) {
+        return CredentialPtr();
+    }
+    return stored;
 }
 
 } // namespace
 
 CredentialResult<std::optional<std::string>>
 CredentialManagerStore::read(const std::string& origin) {
-    const auto wide_origin = to_wide(origin);
-    if (!wide_origin) {
-        return CredentialFailure::Failed;
-    }
-    auto stored = read_stored();
+    auto stored = read_stored(origin);
     if (!stored) {
         return stored.error();
     }
-    if (!*stored || !issued_by(**stored, *wide_origin)) {
+    if (!*stored) {
         return std::optional<std::string>();
     }
     const CREDENTIALW& credential = **stored;
@@ -114,15 +115,11 @@ CredentialResult<void> CredentialManagerStore::write(const std::string& origin,
 }
 
 CredentialResult<void> CredentialManagerStore::remove(const std::string& origin) {
-    const auto wide_origin = to_wide(origin);
-    if (!wide_origin) {
-        return CredentialFailure::Failed;
-    }
-    auto stored = read_stored();
+    auto stored = read_stored(origin);
     if (!stored) {
         return stored.error();
     }
-    if (!*stored || !issued_by(**stored, *wide_origin)) {
+    if (!*stored) {
         return {}; // nothing of this origin is stored
     }
     SecureZeroMemory((*stored)->CredentialBlob, (*stored)->CredentialBlobSize);
