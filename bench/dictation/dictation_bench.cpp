@@ -174,9 +174,9 @@ int main(int argc, char** argv) {
     std::vector<double> result_to_shown;
     std::vector<double> cpu_per_second;
     for (int i = 0; i < dictations; ++i) {
-        application.set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>(
+        composed.capture_source = std::make_shared<dictation::SyntheticCaptureSource>(
             dictation::SyntheticCaptureSource::Options{
-                .stop_after_bytes = static_cast<std::uint64_t>(seconds) * 32000}));
+                .stop_after_bytes = static_cast<std::uint64_t>(seconds) * 32000});
         shell.clear();
         const double cpu_before = cpu_seconds();
         std::promise<void> answered;
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
                             [&answered](const Result<nlohmann::json>&) { answered.set_value(); });
         answered.get_future().wait();
         shell.wait_for_end();
-        while (application.state().active_dictation.get()) {
+        while (composed.dictation.active.get()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const double cpu_used = cpu_seconds() - cpu_before;

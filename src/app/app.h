@@ -15,10 +15,6 @@ namespace voxlet::api {
 class ServiceClient;
 }
 
-namespace voxlet::dictation {
-class CaptureSource;
-}
-
 namespace voxlet::app {
 
 // The application handle: the platform facilities, the runtime's executors, the timing table, the
@@ -49,15 +45,6 @@ public:
     void set_settings_path(std::filesystem::path path) { m_settings_path = std::move(path); }
     const std::filesystem::path& settings_path() const { return m_settings_path; }
 
-    // Where dictations take their audio from; none means the microphone (see
-    // dictation::capture_source).
-    void set_capture_source(std::shared_ptr<dictation::CaptureSource> source) {
-        m_capture_source = std::move(source);
-    }
-    const std::shared_ptr<dictation::CaptureSource>& capture_source() const {
-        return m_capture_source;
-    }
-
     // The ways of typing, the clipboard and the shortcut the desktop session offers, chosen at
     // start-up; an X11 session's unless told otherwise.
     void set_desktop_paths(const domain::DesktopPaths& paths) { m_desktop_paths = paths; }
@@ -72,7 +59,6 @@ private:
     std::shared_ptr<api::ServiceClient> m_service_client;
     std::unique_ptr<AppState> m_state;
     std::filesystem::path m_settings_path;
-    std::shared_ptr<dictation::CaptureSource> m_capture_source;
     domain::DesktopPaths m_desktop_paths;
 };
 

@@ -2,9 +2,7 @@
 
 #include "base/async_mutex.h"
 #include "base/guarded.h"
-#include "domain/active_dictation.h"
 #include "domain/auth_session.h"
-#include "domain/dictation_snapshot.h"
 #include "domain/settings.h"
 
 #include <nlohmann/json.hpp>
@@ -17,9 +15,8 @@
 
 namespace voxlet::app {
 
-// The one shared state container. Each member has one writer and its own lock (or is atomic);
-// locks are held only for copies and swaps. Where two are held together the order is: active
-// dictation, then current snapshot, then last result. The settings lock is never held together
+// The state not yet given to its feature. Each member has one writer and its own lock (or is
+// atomic); locks are held only for copies and swaps. The settings lock is never held together
 // with another.
 struct AppState {
     AppState(boost::asio::any_io_executor executor, settings::Settings loaded);
@@ -30,13 +27,8 @@ struct AppState {
 
     // The settings lock is also held across the settings file write.
     Guarded<settings::Settings> settings;
-    Guarded<std::optional<std::string>> pending_dictation_id;
     Guarded<std::optional<std::string>> account_error;
-    Guarded<std::shared_ptr<dictation::ActiveDictation>> active_dictation;
     Guarded<std::optional<nlohmann::json>> quota_snapshot;
-    Guarded<dictation::DictationSnapshot> current_snapshot;
-    Guarded<std::optional<dictation::DictationSnapshot>> last_result;
-    std::atomic<std::uint64_t> snapshot_sequence{0};
 
     std::atomic<bool> connecting{false};
     std::atomic<std::uint64_t> usage_events_in_flight{0};

@@ -34,8 +34,9 @@ std::optional<std::string> read_pending_dictation_id(const fs::path& folder) {
     return id->get<std::string>();
 }
 
-void set_pending_dictation(app::App& app, std::optional<std::string> id) {
-    app.state().pending_dictation_id.set(id);
+void set_pending_dictation(app::App& app, DictationState& dictation,
+                           std::optional<std::string> id) {
+    dictation.pending_id.set(id);
     if (app.settings_path().empty()) {
         return;
     }

@@ -74,8 +74,10 @@ std::int64_t milliseconds_since(Clock::time_point start) {
 // however the session ends. Everything runs on one strand.
 class Session {
 public:
-    Session(app::App& app, permissions::PermissionsState& permissions, SessionStart start)
-        : m_app(app), m_permissions(permissions), m_start(std::move(start)) {}
+    Session(app::App& app, permissions::PermissionsState& permissions, DictationState& dictation,
+            CaptureSource& capture, SessionStart start)
+        : m_app(app), m_permissions(permissions), m_dictation(dictation), m_capture(capture),
+          m_start(std::move(start)) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() { release(); }
@@ -137,11 +139,10 @@ private:
         }
         const auto executor = co_await asio::this_coro::executor;
         m_queue = audio::make_capture_queue(executor);
-        capture_source(m_app).start(m_app,
-                                    audio::CaptureRequest{.microphone = m_settings.microphone,
-                                                          .stop = active().stop,
-                                                          .events = m_queue,
-                                                          .cues = m_settings.sounds});
+        m_capture.start(audio::CaptureRequest{.microphone = m_settings.microphone,
+                                              .stop = active().stop,
+                                              .events = m_queue,
+                                              .cues = m_settings.sounds});
         m_capture_start = Clock::now();
         m_last_level_sent = m_capture_start;
         m_waiter.emplace(executor, m_queue, m_app.timings().audio_tick);
@@ -180,10 +181,10 @@ private:
             co_return created.error();
         }
         const auto id = (*created)["id"].get<std::string>();
-        set_pending_dictation(m_app, id);
+        set_pending_dictation(m_app, m_dictation, id);
         if (cancelled()) {
             co_await abandon(id);
-            publish_snapshot(m_app, DictationSnapshot::idle());
+            publish_snapshot(m_app, m_dictation, DictationSnapshot::idle());
             co_return fail(recording_cancelled);
         }
         const auto stream_url = created->contains("stream_url") ? (*created)["stream_url"] : json();
@@ -298,9 +299,10 @@ private:
         }
         if (m_bytes_sent < shortest_dictation) {
             co_await delete_service_dictation(m_app, m_access_token, ready.dictation_id);
-            set_pending_dictation(m_app, std::nullopt);
+            set_pending_dictation(m_app, m_dictation, std::nullopt);
             publish_snapshot(
-                m_app, DictationSnapshot::idle("Hold the shortcut a little longer to record."));
+                m_app, m_dictation,
+                DictationSnapshot::idle("Hold the shortcut a little longer to record."));
             co_return Status{};
         }
         auto result = co_await await_transcript(connection, ready.dictation_id);
@@ -335,7 +337,7 @@ private:
     // Ends the audio and waits for the transcript: from the stream, else by polling the service.
     asio::awaitable<Result<json>> await_transcript(DictationStream& connection,
                                                    const std::string& id) {
-        publish_snapshot(m_app, DictationSnapshot::transcribing(id));
+        publish_snapshot(m_app, m_dictation, DictationSnapshot::transcribing(id));
         active().finishing.store(true);
         co_await send_finish(connection, m_app.timings().frame_send);
 
@@ -362,7 +364,7 @@ private:
     // clipboard can wait for seconds on the display server or the user-interface thread, so the
     // delivery runs on the pool for blocking work, not on the worker that serves other tasks.
     asio::awaitable<Status> deliver(const std::string& id, const json& result) {
-        set_pending_dictation(m_app, std::nullopt);
+        set_pending_dictation(m_app, m_dictation, std::nullopt);
         auto text = judge_result(result);
         if (!text) {
             co_return text.error();
@@ -381,7 +383,8 @@ private:
                                      {"code", outcome.code},
                                      {"duration_ms", milliseconds_since(active().started_at)}});
         publish_snapshot(
-            m_app, DictationSnapshot::success(id, *text, delivery, billed_seconds_of(result)));
+            m_app, m_dictation,
+            DictationSnapshot::success(id, *text, delivery, billed_seconds_of(result)));
         co_return Status{};
     }
 
@@ -433,7 +436,7 @@ private:
         telemetry::send_usage_event(m_app, "dictation_capture_ready",
                                     {{"request_id", active().request_id},
                                      {"duration_ms", milliseconds_since(active().started_at)}});
-        publish_snapshot(m_app,
+        publish_snapshot(m_app, m_dictation,
                          DictationSnapshot::recording(m_allowance_seconds, active().request_id));
     }
 
@@ -450,7 +453,7 @@ private:
     void on_stopped() {
         m_capture_ended = true;
         if (!cancelled()) {
-            publish_snapshot(m_app, DictationSnapshot::uploading());
+            publish_snapshot(m_app, m_dictation, DictationSnapshot::uploading());
         }
     }
 
@@ -458,7 +461,7 @@ private:
     // finishing (the result may still come and is recovered later), then tells the user.
     asio::awaitable<void> report_failure(const std::string& sentence) {
         if (!active().finishing.load()) {
-            if (const auto pending = m_app.state().pending_dictation_id.get()) {
+            if (const auto pending = m_dictation.pending_id.get()) {
                 co_await abandon(*pending);
             }
         }
@@ -466,7 +469,7 @@ private:
                                     {{"request_id", active().request_id},
                                      {"status", "failed"},
                                      {"code", telemetry::classify_failure(sentence)}});
-        publish_snapshot(m_app, DictationSnapshot::error(sentence));
+        publish_snapshot(m_app, m_dictation, DictationSnapshot::error(sentence));
     }
 
     // Deletes the dictation on the service and forgets it as pending. When the program is ending
@@ -475,7 +478,7 @@ private:
     asio::awaitable<void> abandon(const std::string& dictation_id) {
         const auto deleted = co_await delete_service_dictation(m_app, m_access_token, dictation_id);
         if (deleted == Deleted::Confirmed || !active().program_ending.load()) {
-            set_pending_dictation(m_app, std::nullopt);
+            set_pending_dictation(m_app, m_dictation, std::nullopt);
         }
     }
 
@@ -491,7 +494,7 @@ private:
         if (m_queue) {
             m_queue->close();
         }
-        m_app.state().active_dictation.with([&](auto& current) {
+        m_dictation.active.with([&](auto& current) {
             if (current == m_start.active) {
                 current.reset();
             }
@@ -505,6 +508,8 @@ private:
 
     app::App& m_app;
     permissions::PermissionsState& m_permissions;
+    DictationState& m_dictation;
+    CaptureSource& m_capture;
     SessionStart m_start;
     std::string m_access_token;
     settings::Settings m_settings;
@@ -527,17 +532,19 @@ private:
 };
 
 asio::awaitable<void> run_session(app::App& app, permissions::PermissionsState& permissions,
+                                  DictationState& dictation, CaptureSource& capture,
                                   SessionStart start) {
-    Session session(app, permissions, std::move(start));
+    Session session(app, permissions, dictation, capture, std::move(start));
     co_await session.run();
 }
 
 } // namespace
 
-void start_session(app::App& app, permissions::PermissionsState& permissions, SessionStart start) {
+void start_session(app::App& app, permissions::PermissionsState& permissions,
+                   DictationState& dictation, CaptureSource& capture, SessionStart start) {
     // One strand per dictation: the session, its set-up and its stream never run at once.
     auto strand = asio::make_strand(app.executor());
-    asio::co_spawn(strand, run_session(app, permissions, std::move(start)),
+    asio::co_spawn(strand, run_session(app, permissions, dictation, capture, std::move(start)),
                    app::log_task_failure("the dictation session"));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "domain/active_dictation.h"
+#include "dictation/capture_source.h"
+#include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
 #include "platform/keyboard.h"
 
@@ -20,8 +21,10 @@ struct SessionStart {
     bool main_window_focused = false;
 };
 
-// Runs the dictation's session on the runtime; it clears the active dictation when it ends. A
-// capture that starts grants the microphone in `permissions`.
-void start_session(app::App& app, permissions::PermissionsState& permissions, SessionStart start);
+// Runs the dictation's session on the runtime, recording from `capture`; it clears the active
+// dictation in `dictation` when it ends. A capture that starts grants the microphone in
+// `permissions`. `dictation` and `capture` must outlive the session.
+void start_session(app::App& app, permissions::PermissionsState& permissions,
+                   DictationState& dictation, CaptureSource& capture, SessionStart start);
 
 } // namespace voxlet::dictation

@@ -117,9 +117,10 @@ Status run_microphone_test(platform::AudioSystem& audio, const std::string& micr
 }
 
 boost::asio::awaitable<Result<nlohmann::json>>
-request_microphone_permission(app::App& app, PermissionsState& permissions) {
+request_microphone_permission(app::App& app, PermissionsState& permissions,
+                              std::function<bool()> dictation_running) {
     auto& state = app.state();
-    if (state.active_dictation.get()) {
+    if (dictation_running()) {
         co_return fail("Finish your dictation before testing the microphone.");
     }
     if (permissions.check_running.exchange(true)) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 namespace voxlet::app {
@@ -23,8 +24,9 @@ Status run_microphone_test(platform::AudioSystem& audio, const std::string& micr
 
 // The command: runs the test on the blocking pool, records "granted" or "unavailable" as the
 // microphone state, publishes the permission snapshot and answers it, or the test's sentence.
-// One test at a time, and none during a dictation.
+// One test at a time, and none while `dictation_running` says a dictation runs.
 boost::asio::awaitable<Result<nlohmann::json>>
-request_microphone_permission(app::App& app, PermissionsState& permissions);
+request_microphone_permission(app::App& app, PermissionsState& permissions,
+                              std::function<bool()> dictation_running);
 
 } // namespace voxlet::permissions

@@ -5,7 +5,7 @@
 
 namespace voxlet::program {
 
-std::vector<app::Command> automation_commands() {
+std::vector<app::Command> automation_commands(dictation::DictationState& state) {
     // A released program has no test commands, whatever its environment asks.
     if (!app::development_build()) {
         return {};
@@ -13,17 +13,18 @@ std::vector<app::Command> automation_commands() {
     return {
         {"test_publish_snapshot",
          {{"snapshot", app::ArgType::Object}},
-         app::SyncHandler([](app::App& app, const nlohmann::json& args) -> Result<nlohmann::json> {
-             if (!args["snapshot"].is_object()) {
-                 return fail("The snapshot must be an object.");
-             }
-             auto snapshot = dictation::snapshot_from_json(args["snapshot"]);
-             if (!snapshot) {
-                 return snapshot.error();
-             }
-             dictation::publish_snapshot(app, *snapshot);
-             return nlohmann::json(nullptr);
-         })},
+         app::SyncHandler(
+             [&state](app::App& app, const nlohmann::json& args) -> Result<nlohmann::json> {
+                 if (!args["snapshot"].is_object()) {
+                     return fail("The snapshot must be an object.");
+                 }
+                 auto snapshot = dictation::snapshot_from_json(args["snapshot"]);
+                 if (!snapshot) {
+                     return snapshot.error();
+                 }
+                 dictation::publish_snapshot(app, state, *snapshot);
+                 return nlohmann::json(nullptr);
+             })},
     };
 }
 

@@ -58,27 +58,26 @@ Result<json> open_page(app::App& app, const json& args) {
     return json(nullptr);
 }
 
-Result<json> clear_result(app::App& app, const json&) {
-    auto& state = app.state();
-    if (state.active_dictation.get()) {
+Result<json> clear_result(app::App& app, dictation::DictationState& state) {
+    if (state.active.get()) {
         return fail("Finish or cancel your dictation before clearing the result.");
     }
     state.last_result.set(std::nullopt);
-    dictation::publish_snapshot(app, dictation::DictationSnapshot::idle());
+    dictation::publish_snapshot(app, state, dictation::DictationSnapshot::idle());
     return json(nullptr);
 }
 
-Result<json> dismiss_overlay_result(app::App& app, const json& args) {
+Result<json> dismiss_overlay_result(app::App& app, dictation::DictationState& state,
+                                    const json& args) {
     const auto result_id = args["resultId"].get<std::string>();
-    auto& state = app.state();
     // Holding the active-dictation lock keeps a new dictation from starting while we settle.
-    return state.active_dictation.with([&](auto&) -> Result<json> {
+    return state.active.with([&](auto&) -> Result<json> {
         const auto current = state.current_snapshot.get();
         if (dictation::manual_copy_pending(current) && current.id == result_id) {
             const auto settled =
-                dictation::settle_manual_result(app, current, dictation::ManualClose::Closed);
+                dictation::settle_manual_result(state, current, dictation::ManualClose::Closed);
             if (settled.done) {
-                dictation::finish_manual_result(app, settled.sequence);
+                dictation::finish_manual_result(app, state, settled.sequence);
             }
             return json(nullptr);
         }
@@ -107,7 +106,7 @@ Result<json> report_setup_event(app::App& app, const json& args) {
 
 Result<json> request_insertion_permission(Application& application) {
     auto& app = application.app;
-    if (app.state().active_dictation.get()) {
+    if (application.dictation.active.get()) {
         return fail("Finish your dictation before changing permissions.");
     }
     telemetry::send_usage_event(app, "permission_requested", {{"permission", "insertion"}});
@@ -150,23 +149,34 @@ std::vector<app::Command> core_commands(Application& application) {
              return done(show_settings(app));
          })},
         {"open_page", {{"page", Text}}, app::SyncHandler(open_page)},
-        {"quit_app", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
-             request_exit(app);
+        {"quit_app", {}, app::SyncHandler([&application](app::App&, const json&) -> Result<json> {
+             request_exit(application);
              return json(nullptr);
          })},
         {"start_dictation", {}, app::SyncHandler([&application](app::App& app, const json&) {
-             return done(dictation::start_dictation(app, application.permissions));
+             return done(dictation::start_dictation(
+                 app, application.permissions, application.dictation, *application.capture_source));
          })},
-        {"stop_dictation", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
-             dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+        {"stop_dictation",
+         {},
+         app::SyncHandler([&application](app::App&, const json&) -> Result<json> {
+             dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
              return json(nullptr);
          })},
-        {"cancel_dictation", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
-             dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+        {"cancel_dictation",
+         {},
+         app::SyncHandler([&application](app::App&, const json&) -> Result<json> {
+             dictation::stop_active_dictation(application.dictation, dictation::StopKind::Cancel);
              return json(nullptr);
          })},
-        {"dismiss_overlay_result", {{"resultId", Text}}, app::SyncHandler(dismiss_overlay_result)},
-        {"clear_result", {}, app::SyncHandler(clear_result)},
+        {"dismiss_overlay_result",
+         {{"resultId", Text}},
+         app::SyncHandler([&application](app::App& app, const json& args) {
+             return dismiss_overlay_result(app, application.dictation, args);
+         })},
+        {"clear_result", {}, app::SyncHandler([&application](app::App& app, const json&) {
+             return clear_result(app, application.dictation);
+         })},
         {"start_login", {}, app::SyncHandler(start_login)},
         {"get_permissions", {}, app::SyncHandler([&application](app::App& app, const json&) {
              return Result<json>(permissions::publish_permissions(app, application.permissions));
@@ -188,8 +198,8 @@ std::vector<app::Command> core_commands(Application& application) {
              return json(nullptr);
          })},
         {"report_setup_event", {{"event", Text}}, app::SyncHandler(report_setup_event)},
-        {"sign_out", {}, app::AsyncHandler([](app::App& app, const json&) {
-             return sign_out(app);
+        {"sign_out", {}, app::AsyncHandler([&application](app::App& app, const json&) {
+             return sign_out(app, application.dictation);
          })},
     };
 }
@@ -198,10 +208,14 @@ std::vector<app::Command> application_commands(Application& application) {
     std::vector<app::Command> commands = core_commands(application);
     // Each module adds its own commands here.
     std::ranges::move(auth::auth_commands(), std::back_inserter(commands));
-    std::ranges::move(dictation::dictation_commands(), std::back_inserter(commands));
-    std::ranges::move(permissions::microphone_commands(application.permissions),
+    std::ranges::move(dictation::dictation_commands(application.dictation),
                       std::back_inserter(commands));
-    std::ranges::move(program::output_commands(), std::back_inserter(commands));
+    std::ranges::move(permissions::microphone_commands(
+                          application.permissions,
+                          [&application] { return application.dictation.active.get() != nullptr; }),
+                      std::back_inserter(commands));
+    std::ranges::move(program::output_commands(application.dictation),
+                      std::back_inserter(commands));
     return commands;
 }
 

@@ -33,7 +33,7 @@ Result<settings::Settings> save_settings(Application& application, settings::Set
     if (auto invalid = settings::validate_settings(next)) {
         return *invalid;
     }
-    if (state.active_dictation.get()) {
+    if (application.dictation.active.get()) {
         return fail("Finish your dictation before changing settings.");
     }
     const settings::Settings old = state.settings.get();

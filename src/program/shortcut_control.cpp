@@ -14,7 +14,9 @@ namespace {
 // elsewhere and learns why from a notification.
 void start_from_shortcut(Application& application) {
     auto& app = application.app;
-    if (auto started = dictation::start_dictation(app, application.permissions); !started) {
+    if (auto started = dictation::start_dictation(
+            app, application.permissions, application.dictation, *application.capture_source);
+        !started) {
         app::notify_failure(app, started.error().text());
     }
 }
@@ -48,16 +50,16 @@ void handle_shortcut_event(Application& application, platform::ShortcutState eve
         if (pressed) {
             start_from_shortcut(application);
         } else {
-            dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+            dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
         }
         return;
     }
     if (!pressed) {
         return;
     }
-    const bool active = state.active_dictation.get() != nullptr;
+    const bool active = application.dictation.active.get() != nullptr;
     if (active) {
-        dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+        dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
     } else {
         start_from_shortcut(application);
     }

@@ -10,8 +10,9 @@
 
 namespace voxlet::program {
 
-boost::asio::awaitable<Result<nlohmann::json>> sign_out(app::App& app) {
-    dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+boost::asio::awaitable<Result<nlohmann::json>>
+sign_out(app::App& app, dictation::DictationState& dictation_state) {
+    dictation::stop_active_dictation(dictation_state, dictation::StopKind::Cancel);
     auto& state = app.state();
     {
         // Held until the revoke has finished: token requests wait meanwhile and the windows still
@@ -34,9 +35,9 @@ boost::asio::awaitable<Result<nlohmann::json>> sign_out(app::App& app) {
     }
     state.quota_snapshot.set(std::nullopt);
     auth::publish_account_state(app, std::nullopt);
-    dictation::set_pending_dictation(app, std::nullopt);
-    state.last_result.set(std::nullopt);
-    dictation::publish_snapshot(app, dictation::DictationSnapshot::idle());
+    dictation::set_pending_dictation(app, dictation_state, std::nullopt);
+    dictation_state.last_result.set(std::nullopt);
+    dictation::publish_snapshot(app, dictation_state, dictation::DictationSnapshot::idle());
     co_return nlohmann::json(nullptr);
 }
 

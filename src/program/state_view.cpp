@@ -15,8 +15,8 @@ boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
     const bool connected = state.session.has_value();
     state.session_lock.unlock();
 
-    const auto pending = state.pending_dictation_id.get();
-    const auto last = state.last_result.get();
+    const auto pending = application.dictation.pending_id.get();
+    const auto last = application.dictation.last_result.get();
     const auto shortcut = application.shortcuts.status.get();
     co_return nlohmann::json{
         {"settings", settings::encode_settings(state.settings.get())},
@@ -29,7 +29,7 @@ boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
          permissions::to_json(permissions::permission_snapshot(application.permissions))},
         {"release_channel", app::release_channel},
         {"account", auth::account_state_payload(app, connected)},
-        {"dictation", dictation::to_json(state.current_snapshot.get())},
+        {"dictation", dictation::to_json(application.dictation.current_snapshot.get())},
         {"shortcut", shortcuts::to_json(shortcut)},
         {"last", last ? dictation::to_json(*last) : nlohmann::json(nullptr)},
         {"pending", pending ? nlohmann::json(*pending) : nlohmann::json(nullptr)},

@@ -59,6 +59,7 @@ struct TestApp {
 
     std::filesystem::path settings_folder() const { return folder.path() / "settings"; }
     app::AppState& state() { return application->state(); }
+    dictation::DictationState& dictation() { return composed->dictation; }
 
     TempFolder folder;
     platform::FakePlatform fakes;

@@ -54,7 +54,7 @@ TEST_F(SaveSettings, SavesWritesAndTellsTheWindows) {
 
 TEST_F(SaveSettings, InvalidOrDuringADictationChangesNothing) {
     EXPECT_EQ(save({{"language", "EN"}}).error().text(), "Choose a supported language code.");
-    t.state().active_dictation.set(std::make_shared<voxlet::dictation::ActiveDictation>());
+    t.dictation().active.set(std::make_shared<voxlet::dictation::ActiveDictation>());
     EXPECT_EQ(save({}).error().text(), "Finish your dictation before changing settings.");
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_TRUE(t.fakes.shell.events_named("settings-state").empty());

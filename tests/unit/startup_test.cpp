@@ -33,11 +33,11 @@ TEST(Startup, PendingDictationIdNeedsExactly32HexDigits) {
         TestApp t;
         write_file(t.settings_folder() / "pending-result.json", c.content);
         ASSERT_TRUE(t.start());
-        EXPECT_EQ(t.state().pending_dictation_id.get(), c.expected) << c.content;
+        EXPECT_EQ(t.dictation().pending_id.get(), c.expected) << c.content;
     }
     TestApp none;
     ASSERT_TRUE(none.start());
-    EXPECT_FALSE(none.state().pending_dictation_id.get());
+    EXPECT_FALSE(none.dictation().pending_id.get());
 }
 
 TEST(Startup, AutostartComesFromTheLoginRegistrationNotTheFile) {
@@ -135,7 +135,7 @@ TEST(Lifecycle, QuitCancelsTheDictationAndEndsTheLoop) {
     TestApp t;
     ASSERT_TRUE(t.start());
     auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
-    t.state().active_dictation.set(active);
+    t.dictation().active.set(active);
     t.fakes.tray.handler("quit");
     EXPECT_TRUE(active->stop->load());
     EXPECT_TRUE(active->cancelled.load());

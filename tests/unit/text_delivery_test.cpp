@@ -109,8 +109,8 @@ protected:
     void stored_result(const std::string& id, Message message) {
         const auto snapshot = voxlet::dictation::DictationSnapshot::success(
             id, "Guten Tag", {.inserted = false, .copied = false, .message = message}, 1);
-        t.state().last_result.set(snapshot);
-        t.state().current_snapshot.set(snapshot);
+        t.dictation().last_result.set(snapshot);
+        t.dictation().current_snapshot.set(snapshot);
     }
     TestApp t;
 };
@@ -130,8 +130,8 @@ TEST_F(CopyResult, CopyingAManualResultClosesIt) {
     stored_result("c3", Message::ManualCopy);
     ASSERT_TRUE(t.call("copy_result", {{"resultId", "c3"}}));
     EXPECT_EQ(t.fakes.clipboard.text, "Guten Tag");
-    EXPECT_EQ(t.state().current_snapshot.get().phase, voxlet::dictation::DictationPhase::Idle);
-    EXPECT_TRUE(t.state().last_result.get()->delivery.copied);
+    EXPECT_EQ(t.dictation().current_snapshot.get().phase, voxlet::dictation::DictationPhase::Idle);
+    EXPECT_TRUE(t.dictation().last_result.get()->delivery.copied);
 }
 
 TEST_F(CopyResult, AClipboardFailureKeepsTheResult) {
@@ -139,8 +139,9 @@ TEST_F(CopyResult, AClipboardFailureKeepsTheResult) {
     t.fakes.clipboard.fail_write = true;
     EXPECT_EQ(t.call("copy_result").error().text(),
               "Could not access the clipboard. Your text is still available in the app.");
-    EXPECT_EQ(t.state().current_snapshot.get().phase, voxlet::dictation::DictationPhase::Success);
-    EXPECT_FALSE(t.state().last_result.get()->delivery.copied);
+    EXPECT_EQ(t.dictation().current_snapshot.get().phase,
+              voxlet::dictation::DictationPhase::Success);
+    EXPECT_FALSE(t.dictation().last_result.get()->delivery.copied);
 }
 
 } // namespace

@@ -89,7 +89,7 @@ TEST_F(Tokens, ADeadKeptAliveConnectionResendsOnlyWhatIsSafeToRepeat) {
 
 TEST_F(Tokens, SignOutWhileTheServiceIsDownStillDeletesTheCredential) {
     ASSERT_EQ(sign_in()["connected"], true);
-    dictation::set_pending_dictation(*app, std::string(32, 'a'));
+    dictation::set_pending_dictation(*app, composed->dictation, std::string(32, 'a'));
     ASSERT_TRUE(std::filesystem::exists(settings_folder / "pending-result.json"));
     service().add_fault({{"path", "/desktop/oauth/revoke"}, {"close", true}});
     platform.shell.clear_events();
@@ -105,7 +105,7 @@ TEST_F(Tokens, SignOutWhileTheServiceIsDownStillDeletesTheCredential) {
         states[0].payload,
         (nlohmann::json{
             {"connected", false}, {"connecting", false}, {"quota", nullptr}, {"error", nullptr}}));
-    EXPECT_EQ(dictation::to_json(app->state().current_snapshot.get()),
+    EXPECT_EQ(dictation::to_json(composed->dictation.current_snapshot.get()),
               (nlohmann::json{{"phase", "idle"}}));
 
     // Signing out again, with nothing stored any more, succeeds as well.

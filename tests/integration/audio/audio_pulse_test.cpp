@@ -463,7 +463,8 @@ TEST(PulseAudioMicrophoneTest, PassesOnTheVirtualMicrophoneAndFailsOnAMissingOne
         auto test_with = [&](std::string microphone) {
             application.state().settings.with([&](auto& s) { s.microphone = microphone; });
             auto pending = boost::asio::co_spawn(
-                runtime.executor(), request_microphone_permission(application, made->permissions),
+                runtime.executor(),
+                request_microphone_permission(application, made->permissions, [] { return false; }),
                 boost::asio::use_future);
             EXPECT_EQ(pending.wait_for(20s), std::future_status::ready);
             return pending.get();

@@ -39,9 +39,9 @@ class CountingCaptureSource final : public dictation::CaptureSource {
 public:
     explicit CountingCaptureSource(dictation::SyntheticCaptureSource::Options options)
         : m_source(std::move(options)) {}
-    void start(app::App& app, audio::CaptureRequest request) override {
+    void start(audio::CaptureRequest request) override {
         ++starts;
-        m_source.start(app, std::move(request));
+        m_source.start(std::move(request));
     }
     void join_runs() override { m_source.join_runs(); }
     std::atomic<int> starts{0};
@@ -88,7 +88,7 @@ protected:
     ~DictationFixture() override {
         // A dictation still running is cancelled and allowed to end before the runtime stops.
         command("cancel_dictation");
-        eventually([this] { return !app->state().active_dictation.get(); });
+        eventually([this] { return !composed->dictation.active.get(); });
         runtime.shutdown();
         dispatcher.reset();
         app = nullptr;
@@ -107,7 +107,7 @@ protected:
     std::shared_ptr<CountingCaptureSource>
     use_source(dictation::SyntheticCaptureSource::Options options) {
         source = std::make_shared<CountingCaptureSource>(std::move(options));
-        app->set_capture_source(source);
+        composed->capture_source = source;
         return source;
     }
 
@@ -135,7 +135,7 @@ protected:
         if (meanwhile) {
             meanwhile();
         }
-        EXPECT_TRUE(eventually([this] { return !app->state().active_dictation.get(); }))
+        EXPECT_TRUE(eventually([this] { return !composed->dictation.active.get(); }))
             << "the dictation did not end";
         return snapshots();
     }

@@ -54,13 +54,13 @@ protected:
         });
         app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
         app->state().session = sign_in_at(service().base_url(), service().ca_file());
-        app->set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>());
+        composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so the text goes to another program.
         fakes.shell.set_window(app::main_window, platform::FakeShell::Window{.title = "Voxlet"});
     }
     ~PortalDictation() override {
         (void)shortcuts->unregister_all();
-        dictation::stop_active_dictation(*app, dictation::StopKind::Cancel);
+        dictation::stop_active_dictation(composed->dictation, dictation::StopKind::Cancel);
         within_deadline([this] { return !running(); });
         runtime.shutdown();
         app = nullptr;
@@ -73,7 +73,7 @@ protected:
         t.overlay_hide = std::chrono::milliseconds(100);
         return t;
     }
-    bool running() { return app->state().active_dictation.get() != nullptr; }
+    bool running() { return composed->dictation.active.get() != nullptr; }
     json last_published() {
         return fakes.shell.events_named(app::events::dictation_state).back().payload;
     }

@@ -103,7 +103,7 @@ TEST_F(Delivery, CopyResultCopiesOnlyTheCurrentResult) {
     const auto result = dictation::DictationSnapshot::success(
         "0123456789abcdef0123456789abcdef", "Kopiert \xE2\x9C\x93",
         {.inserted = false, .copied = false, .message = output::DeliveryMessage::Ready}, 1);
-    app->state().last_result.set(result);
+    composed->dictation.last_result.set(result);
     ASSERT_TRUE(
         output::deliver_text(*app, "earlier", settings::Output::Clipboard, std::nullopt, false)
             .copied);

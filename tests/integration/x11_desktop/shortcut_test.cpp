@@ -99,7 +99,7 @@ protected:
         initial.output = settings::Output::Clipboard;
         app->register_state(std::make_unique<app::AppState>(app->executor(), initial));
         app->state().session = sign_in_at(service().base_url(), service().ca_file());
-        app->set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>());
+        composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so a text can be typed into another program.
         fakes.shell.set_window(app::main_window, platform::FakeShell::Window{.title = "Voxlet"});
         dispatcher = std::make_unique<app::CommandDispatcher>(
@@ -108,8 +108,8 @@ protected:
     }
     ~GlobalShortcut() override {
         (void)shortcuts.unregister_all();
-        dictation::stop_active_dictation(*app, dictation::StopKind::Cancel);
-        eventually([this] { return !app->state().active_dictation.get(); });
+        dictation::stop_active_dictation(composed->dictation, dictation::StopKind::Cancel);
+        eventually([this] { return !composed->dictation.active.get(); });
         runtime.shutdown();
         // Before the runtime whose sockets its service client holds.
         dispatcher.reset();
@@ -147,7 +147,7 @@ protected:
         dispatcher->dispatch(name, args, [&answer](Result<json> r) { answer.set_value(r); });
         ASSERT_TRUE(future.get());
     }
-    bool running() { return app->state().active_dictation.get() != nullptr; }
+    bool running() { return composed->dictation.active.get() != nullptr; }
     std::size_t dictations() {
         return service().control(boost::beast::http::verb::get, "/control/dictations").size();
     }
@@ -346,7 +346,7 @@ protected:
             other.control_alt(row.labelled_key, false);
             return running_now;
         });
-        dictation::stop_active_dictation(*app, dictation::StopKind::Cancel);
+        dictation::stop_active_dictation(composed->dictation, dictation::StopKind::Cancel);
         EXPECT_TRUE(eventually([this] { return !running(); }));
         return started && other.control_alt_taken(row.labelled_key) &&
                !other.control_alt_taken(row.english_key);
