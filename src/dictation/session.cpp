@@ -373,8 +373,10 @@ private:
             co_return fail(dictation_cancelled);
         }
         const auto delivery = co_await app::on_blocking_pool(m_app, [this, &text] {
-            return output::deliver_text(m_app, *text, m_settings.output, m_start.target_window,
-                                        m_start.main_window_focused);
+            auto& platform = m_app.platform();
+            return output::deliver_text(platform.keyboard, platform.clipboard,
+                                        m_app.desktop_paths().typing, *text, m_settings.output,
+                                        m_start.target_window, m_start.main_window_focused);
         });
         const auto outcome = telemetry::delivery_outcome(delivery);
         telemetry::send_usage_event(m_app, "dictation_delivered",

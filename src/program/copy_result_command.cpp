@@ -28,7 +28,7 @@ Result<json> copy_result(app::App& app, dictation::DictationState& dictation_sta
         }
     }
     const std::string copied_text = last->text;
-    const auto written = output::write_clipboard_text(app, copied_text);
+    const auto written = output::write_clipboard_text(app.platform().clipboard, copied_text);
     telemetry::send_usage_event(app, "clipboard_copy",
                                 written ? json{{"status", "copied"}, {"code", "none"}}
                                         : json{{"status", "failed"}, {"code", "clipboard_failed"}});
