@@ -27,10 +27,7 @@ struct AppState {
 
     // The settings lock is also held across the settings file write.
     Guarded<settings::Settings> settings;
-    Guarded<std::optional<std::string>> account_error;
-    Guarded<std::optional<nlohmann::json>> quota_snapshot;
 
-    std::atomic<bool> connecting{false};
     std::atomic<std::uint64_t> usage_events_in_flight{0};
 };
 

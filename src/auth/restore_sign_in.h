@@ -1,5 +1,7 @@
 #pragma once
 
+#include "auth/auth_state.h"
+
 #include <functional>
 
 namespace voxlet::app {
@@ -8,9 +10,10 @@ class App;
 
 namespace voxlet::auth {
 
-// Restores the stored sign-in at start-up and then refreshes the account periodically. Started
-// once, never awaited. `when_restored`, if given, runs on the user-interface thread once the
-// restore has ended, whatever its outcome.
-void start_restore_sign_in(app::App& app, std::function<void()> when_restored = {});
+// Restores the stored sign-in at start-up and then refreshes the account in `account`
+// periodically. Started once, never awaited. `when_restored`, if given, runs on the user-interface
+// thread once the restore has ended, whatever its outcome.
+void start_restore_sign_in(app::App& app, AuthState& account,
+                           std::function<void()> when_restored = {});
 
 } // namespace voxlet::auth

@@ -74,10 +74,10 @@ std::int64_t milliseconds_since(Clock::time_point start) {
 // however the session ends. Everything runs on one strand.
 class Session {
 public:
-    Session(app::App& app, permissions::PermissionsState& permissions, DictationState& dictation,
-            CaptureSource& capture, SessionStart start)
-        : m_app(app), m_permissions(permissions), m_dictation(dictation), m_capture(capture),
-          m_start(std::move(start)) {}
+    Session(app::App& app, auth::AuthState& account, permissions::PermissionsState& permissions,
+            DictationState& dictation, CaptureSource& capture, SessionStart start)
+        : m_app(app), m_account(account), m_permissions(permissions), m_dictation(dictation),
+          m_capture(capture), m_start(std::move(start)) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() { release(); }
@@ -97,7 +97,7 @@ public:
             co_await report_failure(sentence);
         }
         release();
-        (void)co_await auth::refresh_account(m_app);
+        (void)co_await auth::refresh_account(m_app, m_account);
     }
 
 private:
@@ -133,7 +133,8 @@ private:
     // Checks the allowance, starts the capture and, beside it, the stream's set-up.
     asio::awaitable<Status> set_up() {
         m_settings = m_app.state().settings.get();
-        m_allowance_seconds = allowance_limit(m_app.state().quota_snapshot.get());
+        const auto quota = m_account.quota.get();
+        m_allowance_seconds = allowance_limit(quota ? std::optional(quota->reply) : std::nullopt);
         if (m_allowance_seconds == 0) {
             co_return fail("Your audio allowance is used up. Upgrade or wait until it resets.");
         }
@@ -509,6 +510,7 @@ private:
     void stop() const { active().stop->store(true); }
 
     app::App& m_app;
+    auth::AuthState& m_account;
     permissions::PermissionsState& m_permissions;
     DictationState& m_dictation;
     CaptureSource& m_capture;
@@ -533,20 +535,23 @@ private:
     bool m_released = false;
 };
 
-asio::awaitable<void> run_session(app::App& app, permissions::PermissionsState& permissions,
+asio::awaitable<void> run_session(app::App& app, auth::AuthState& account,
+                                  permissions::PermissionsState& permissions,
                                   DictationState& dictation, CaptureSource& capture,
                                   SessionStart start) {
-    Session session(app, permissions, dictation, capture, std::move(start));
+    Session session(app, account, permissions, dictation, capture, std::move(start));
     co_await session.run();
 }
 
 } // namespace
 
-void start_session(app::App& app, permissions::PermissionsState& permissions,
-                   DictationState& dictation, CaptureSource& capture, SessionStart start) {
+void start_session(app::App& app, auth::AuthState& account,
+                   permissions::PermissionsState& permissions, DictationState& dictation,
+                   CaptureSource& capture, SessionStart start) {
     // One strand per dictation: the session, its set-up and its stream never run at once.
     auto strand = asio::make_strand(app.executor());
-    asio::co_spawn(strand, run_session(app, permissions, dictation, capture, std::move(start)),
+    asio::co_spawn(strand,
+                   run_session(app, account, permissions, dictation, capture, std::move(start)),
                    app::log_task_failure("the dictation session"));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/auth_state.h"
 #include "dictation/capture_source.h"
 #include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
@@ -21,10 +22,11 @@ struct SessionStart {
     bool main_window_focused = false;
 };
 
-// Runs the dictation's session on the runtime, recording from `capture`; it clears the active
-// dictation in `dictation` when it ends. A capture that starts grants the microphone in
-// `permissions`. `dictation` and `capture` must outlive the session.
-void start_session(app::App& app, permissions::PermissionsState& permissions,
-                   DictationState& dictation, CaptureSource& capture, SessionStart start);
+// Runs the dictation's session on the runtime, recording from `capture` within the allowance in
+// `account`; it clears the active dictation in `dictation` when it ends. A capture that starts
+// grants the microphone in `permissions`. All of them must outlive the session.
+void start_session(app::App& app, auth::AuthState& account,
+                   permissions::PermissionsState& permissions, DictationState& dictation,
+                   CaptureSource& capture, SessionStart start);
 
 } // namespace voxlet::dictation

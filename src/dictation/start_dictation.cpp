@@ -8,8 +8,9 @@
 
 namespace voxlet::dictation {
 
-Status start_dictation(app::App& app, permissions::PermissionsState& permissions,
-                       DictationState& dictation, CaptureSource& capture) {
+Status start_dictation(app::App& app, auth::AuthState& account,
+                       permissions::PermissionsState& permissions, DictationState& dictation,
+                       CaptureSource& capture) {
     auto& state = app.state();
     if (permissions.check_running.load()) {
         return fail("Finish microphone setup before starting a dictation.");
@@ -49,7 +50,7 @@ Status start_dictation(app::App& app, permissions::PermissionsState& permissions
     start.main_window_focused = focused && *focused;
 
     publish_snapshot(app, dictation, DictationSnapshot::connecting(start.active->request_id));
-    start_session(app, permissions, dictation, capture, std::move(start));
+    start_session(app, account, permissions, dictation, capture, std::move(start));
     return {};
 }
 

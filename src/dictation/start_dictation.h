@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/auth_state.h"
 #include "base/result.h"
 #include "dictation/capture_source.h"
 #include "dictation/dictation_state.h"
@@ -11,9 +12,11 @@ class App;
 
 namespace voxlet::dictation {
 
-// Starts a dictation recording from `capture` unless a guard refuses it (a microphone check in
-// `permissions`, a result waiting in `dictation` among them); a start while one runs does nothing.
-Status start_dictation(app::App& app, permissions::PermissionsState& permissions,
-                       DictationState& dictation, CaptureSource& capture);
+// Starts a dictation recording from `capture` within the allowance in `account`, unless a guard
+// refuses it (a microphone check in `permissions`, a result waiting in `dictation` among them); a
+// start while one runs does nothing.
+Status start_dictation(app::App& app, auth::AuthState& account,
+                       permissions::PermissionsState& permissions, DictationState& dictation,
+                       CaptureSource& capture);
 
 } // namespace voxlet::dictation

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app.h"
+#include "auth/auth_state.h"
 #include "dictation/capture_source.h"
 #include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
@@ -20,6 +21,7 @@ struct Application {
     Application& operator=(const Application&) = delete;
 
     app::App app;
+    auth::AuthState account;
     permissions::PermissionsState permissions;
     shortcuts::ShortcutsState shortcuts;
     dictation::DictationState dictation;

@@ -85,13 +85,12 @@ Result<json> dismiss_overlay_result(app::App& app, dictation::DictationState& st
     });
 }
 
-Result<json> start_login(app::App& app, const json&) {
-    auto& state = app.state();
-    if (state.connecting.exchange(true)) {
+Result<json> start_login(app::App& app, auth::AuthState& account) {
+    if (account.connecting.exchange(true)) {
         return fail("Finish signing in in your browser first.");
     }
-    auth::publish_account_state(app, std::nullopt);
-    auth::start_sign_in_task(app);
+    auth::publish_account_state(app, account, std::nullopt);
+    auth::start_sign_in_task(app, account);
     return json(nullptr);
 }
 
@@ -154,8 +153,9 @@ std::vector<app::Command> core_commands(Application& application) {
              return json(nullptr);
          })},
         {"start_dictation", {}, app::SyncHandler([&application](app::App& app, const json&) {
-             return done(dictation::start_dictation(
-                 app, application.permissions, application.dictation, *application.capture_source));
+             return done(dictation::start_dictation(app, application.account,
+                                                    application.permissions, application.dictation,
+                                                    *application.capture_source));
          })},
         {"stop_dictation",
          {},
@@ -177,7 +177,9 @@ std::vector<app::Command> core_commands(Application& application) {
         {"clear_result", {}, app::SyncHandler([&application](app::App& app, const json&) {
              return clear_result(app, application.dictation);
          })},
-        {"start_login", {}, app::SyncHandler(start_login)},
+        {"start_login", {}, app::SyncHandler([&application](app::App& app, const json&) {
+             return start_login(app, application.account);
+         })},
         {"get_permissions", {}, app::SyncHandler([&application](app::App& app, const json&) {
              return Result<json>(permissions::publish_permissions(app, application.permissions));
          })},
@@ -199,7 +201,7 @@ std::vector<app::Command> core_commands(Application& application) {
          })},
         {"report_setup_event", {{"event", Text}}, app::SyncHandler(report_setup_event)},
         {"sign_out", {}, app::AsyncHandler([&application](app::App& app, const json&) {
-             return sign_out(app, application.dictation);
+             return sign_out(app, application.account, application.dictation);
          })},
     };
 }
@@ -207,7 +209,7 @@ std::vector<app::Command> core_commands(Application& application) {
 std::vector<app::Command> application_commands(Application& application) {
     std::vector<app::Command> commands = core_commands(application);
     // Each module adds its own commands here.
-    std::ranges::move(auth::auth_commands(), std::back_inserter(commands));
+    std::ranges::move(auth::auth_commands(application.account), std::back_inserter(commands));
     std::ranges::move(dictation::dictation_commands(application.dictation),
                       std::back_inserter(commands));
     std::ranges::move(permissions::microphone_commands(

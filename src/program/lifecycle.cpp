@@ -61,11 +61,12 @@ Status run_setup(Application& application, const LaunchOptions& options) {
     }
     if (options.control) {
         // Acted on once the sign-in is back, which a dictation needs.
-        auth::start_restore_sign_in(app, [&application, command = *options.control] {
-            (void)run_control_command(application, command);
-        });
+        auth::start_restore_sign_in(app, application.account,
+                                    [&application, command = *options.control] {
+                                        (void)run_control_command(application, command);
+                                    });
     } else {
-        auth::start_restore_sign_in(app);
+        auth::start_restore_sign_in(app, application.account);
     }
     return {};
 }

@@ -11,7 +11,7 @@
 namespace voxlet::program {
 
 boost::asio::awaitable<Result<nlohmann::json>>
-sign_out(app::App& app, dictation::DictationState& dictation_state) {
+sign_out(app::App& app, auth::AuthState& account, dictation::DictationState& dictation_state) {
     dictation::stop_active_dictation(dictation_state, dictation::StopKind::Cancel);
     auto& state = app.state();
     {
@@ -33,8 +33,8 @@ sign_out(app::App& app, dictation::DictationState& dictation_state) {
     if (auto deleted = co_await auth::delete_credential(app); !deleted) {
         co_return deleted.error();
     }
-    state.quota_snapshot.set(std::nullopt);
-    auth::publish_account_state(app, std::nullopt);
+    account.quota.set(std::nullopt);
+    auth::publish_account_state(app, account, std::nullopt);
     dictation::set_pending_dictation(app, dictation_state, std::nullopt);
     dictation_state.last_result.set(std::nullopt);
     dictation::publish_snapshot(app, dictation_state, dictation::DictationSnapshot::idle());

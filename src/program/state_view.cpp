@@ -28,7 +28,7 @@ boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
         {"permissions",
          permissions::to_json(permissions::permission_snapshot(application.permissions))},
         {"release_channel", app::release_channel},
-        {"account", auth::account_state_payload(app, connected)},
+        {"account", auth::account_state_payload(application.account, connected)},
         {"dictation", dictation::to_json(application.dictation.current_snapshot.get())},
         {"shortcut", shortcuts::to_json(shortcut)},
         {"last", last ? dictation::to_json(*last) : nlohmann::json(nullptr)},

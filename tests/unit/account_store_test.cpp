@@ -91,7 +91,7 @@ TEST_F(AccountStoreTest, SavesUpTo1280Utf16UnitsAndNothingLarger) {
 }
 
 TEST_F(AccountStoreTest, RestoreWithoutCredentialPublishesSignedOut) {
-    start_restore_sign_in(app);
+    start_restore_sign_in(app, made->account);
     const auto state = first_account_state();
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ(
@@ -102,7 +102,7 @@ TEST_F(AccountStoreTest, RestoreWithoutCredentialPublishesSignedOut) {
 
 TEST_F(AccountStoreTest, RestoreOfAnUnusableCredentialAsksToSignInAndKeepsIt) {
     platform.credentials.secrets[origin] = R"({"client_id":"c"})";
-    start_restore_sign_in(app);
+    start_restore_sign_in(app, made->account);
     const auto state = first_account_state();
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ((*state)["connected"], false);
@@ -116,7 +116,7 @@ TEST_F(AccountStoreTest, ASignInIsKeptForTheOriginThatIssuedIt) {
     platform.credentials.secrets[other] = others_sign_in;
     // Another origin's sign-in is never read for this service, so its token is never sent here.
     EXPECT_EQ(run(load_credential(app)).value(), std::nullopt);
-    start_restore_sign_in(app);
+    start_restore_sign_in(app, made->account);
     const auto state = first_account_state();
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ((*state)["connected"], false);

@@ -94,7 +94,7 @@ TEST_F(Commands, SetupEventsAndSignInEntry) {
     EXPECT_TRUE(t.call("report_setup_event", {{"event", "setup_viewed"}}));
     EXPECT_EQ(error_of("report_setup_event", {{"event", "setup_done"}}),
               "Unsupported setup event.");
-    t.state().connecting.store(true);
+    t.composed->account.connecting.store(true);
     EXPECT_EQ(error_of("start_login"), "Finish signing in in your browser first.");
 }
 

@@ -82,7 +82,7 @@ TEST_F(Tokens, ADeadKeptAliveConnectionResendsOnlyWhatIsSafeToRepeat) {
     // Reading the allowance is safe to repeat: it goes once more over a new connection.
     service().add_fault(
         {{"method", "GET"}, {"path", "/desktop/quota"}, {"close", true}, {"times", 1}});
-    const auto account = run(auth::refresh_account(*app));
+    const auto account = run(auth::refresh_account(*app, composed->account));
     ASSERT_TRUE(account.has_value()) << account.error().text();
     EXPECT_EQ(service().requests_to("/desktop/quota", "GET").size(), 2U);
 }

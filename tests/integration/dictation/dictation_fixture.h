@@ -125,7 +125,9 @@ protected:
     }
 
     // Fetches the allowance into the quota snapshot, as the periodic refresh would.
-    void refresh_quota() { ASSERT_TRUE(run(auth::refresh_account(*app)).has_value()); }
+    void refresh_quota() {
+        ASSERT_TRUE(run(auth::refresh_account(*app, composed->account)).has_value());
+    }
 
     // Starts a dictation and waits until its session has ended; answers the published snapshots.
     std::vector<nlohmann::json> dictate(const std::function<void()>& meanwhile = {}) {

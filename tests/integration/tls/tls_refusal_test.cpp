@@ -51,7 +51,9 @@ struct Client {
     }
 
     // The HTTPS path: the quota, preceded by the token refresh it needs.
-    Result<nlohmann::json> https_request() { return run(auth::refresh_account(*application)); }
+    Result<nlohmann::json> https_request() {
+        return run(auth::refresh_account(*application, composed->account));
+    }
 
     // The WSS path: the dictation stream's opening handshake, to the peer on `port`.
     std::optional<dictation::OpenStreamFailure> open_stream(std::uint16_t port) {
