@@ -165,9 +165,8 @@ int main(int argc, char** argv) {
     program::Application& composed = **made;
     app::App& application = composed.app;
     application.set_settings_path(folder / "preferences.json");
-    application.register_state(
-        std::make_unique<app::AppState>(application.executor(), settings::Settings{}));
-    application.state().session = testing::sign_in_at(service.base_url(), service.ca_file());
+    application.register_state(std::make_unique<app::AppState>(settings::Settings{}));
+    composed.account.session = testing::sign_in_at(service.base_url(), service.ca_file());
     app::CommandDispatcher dispatcher(application, program::application_commands(composed));
 
     std::vector<double> stop_to_finish;

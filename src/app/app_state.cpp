@@ -2,7 +2,6 @@
 
 namespace voxlet::app {
 
-AppState::AppState(boost::asio::any_io_executor executor, settings::Settings loaded)
-    : session_lock(std::move(executor)), settings(std::move(loaded)) {}
+AppState::AppState(settings::Settings loaded) : settings(std::move(loaded)) {}
 
 } // namespace voxlet::app

@@ -8,7 +8,7 @@
 namespace voxlet::auth {
 
 boost::asio::awaitable<Result<nlohmann::json>> refresh_account(app::App& app, AuthState& account) {
-    auto token = co_await current_access_token(app);
+    auto token = co_await current_access_token(app, account);
     if (!token) {
         co_return token.error();
     }

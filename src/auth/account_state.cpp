@@ -17,12 +17,11 @@ nlohmann::json account_state_payload(const AuthState& account, bool connected) {
 }
 
 void publish_account_state(app::App& app, AuthState& account, std::optional<std::string> error) {
-    auto& state = app.state();
     account.account_error.set(std::move(error));
     bool connected = true;
-    if (state.session_lock.try_lock()) {
-        connected = state.session.has_value();
-        state.session_lock.unlock();
+    if (account.session_lock.try_lock()) {
+        connected = account.session.has_value();
+        account.session_lock.unlock();
     }
     (void)app.shell().emit(app::events::account_state, account_state_payload(account, connected));
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "base/async_mutex.h"
 #include "base/guarded.h"
+#include "domain/auth_session.h"
 
+#include <boost/asio/any_io_executor.hpp>
 #include <nlohmann/json.hpp>
 
 #include <atomic>
@@ -19,9 +22,14 @@ struct QuotaSnapshot {
     bool operator==(const QuotaSnapshot&) const = default;
 };
 
-// The account's state, written by the sign-in, the restore, the account refresh and the sign-out.
-// Each member has its own lock or is atomic.
+// The account's state, written by the sign-in, the restore, the token refresh, the account
+// refresh and the sign-out. Each member has its own lock or is atomic.
 struct AuthState {
+    explicit AuthState(boost::asio::any_io_executor executor) : session_lock(std::move(executor)) {}
+
+    // Suspends the waiting task and may be held across a whole token refresh.
+    AsyncMutex session_lock;
+    std::optional<AuthSession> session; // guarded by session_lock
     // The sentence the windows show under the account, if the last sign-in or restore failed.
     Guarded<std::optional<std::string>> account_error;
     // None until the first successful refresh, and again after a sign-out.

@@ -28,14 +28,13 @@ boost::asio::awaitable<std::optional<std::string>> restore_stored_session(app::A
     if (!*stored) {
         co_return std::nullopt;
     }
-    auto& state = app.state();
-    co_await state.session_lock.lock();
+    co_await account.session_lock.lock();
     // An empty token that expires now: the first token request refreshes it.
-    state.session = AuthSession{.client_id = (*stored)->client_id,
-                                .refresh_token = (*stored)->refresh_token,
-                                .access_token = {},
-                                .expires_at = std::chrono::steady_clock::now()};
-    state.session_lock.unlock();
+    account.session = AuthSession{.client_id = (*stored)->client_id,
+                                  .refresh_token = (*stored)->refresh_token,
+                                  .access_token = {},
+                                  .expires_at = std::chrono::steady_clock::now()};
+    account.session_lock.unlock();
     auto refreshed = co_await refresh_account(app, account);
     if (!refreshed) {
         co_return refreshed.error().text();
@@ -44,11 +43,12 @@ boost::asio::awaitable<std::optional<std::string>> restore_stored_session(app::A
 }
 
 boost::asio::awaitable<void> restore_sign_in(app::App& app, AuthState& account,
+                                             telemetry::UsageEvents& events,
                                              std::function<void()> when_restored) {
     const auto outcome = co_await restore_stored_session(app, account);
     if (!outcome) {
         // Without a stored sign-in there is no token and the event is dropped.
-        telemetry::send_usage_event(app, "app_connected", nlohmann::json::object());
+        telemetry::send_usage_event(app, events, "app_connected", nlohmann::json::object());
     }
     publish_account_state(app, account, outcome);
     if (when_restored) {
@@ -66,14 +66,15 @@ boost::asio::awaitable<void> restore_sign_in(app::App& app, AuthState& account,
 
 } // namespace
 
-void start_restore_sign_in(app::App& app, AuthState& account, std::function<void()> when_restored) {
-    boost::asio::co_spawn(app.executor(), restore_sign_in(app, account, std::move(when_restored)),
-                          [](const std::exception_ptr& failure) {
-                              if (failure) {
-                                  std::cerr
-                                      << "Voxlet: restoring the sign-in stopped unexpectedly.\n";
-                              }
-                          });
+void start_restore_sign_in(app::App& app, AuthState& account, telemetry::UsageEvents& events,
+                           std::function<void()> when_restored) {
+    boost::asio::co_spawn(
+        app.executor(), restore_sign_in(app, account, events, std::move(when_restored)),
+        [](const std::exception_ptr& failure) {
+            if (failure) {
+                std::cerr << "Voxlet: restoring the sign-in stopped unexpectedly.\n";
+            }
+        });
 }
 
 } // namespace voxlet::auth

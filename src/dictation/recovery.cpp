@@ -12,7 +12,8 @@ namespace voxlet::dictation {
 namespace asio = boost::asio;
 using nlohmann::json;
 
-asio::awaitable<Status> recover_result(app::App& app, DictationState& dictation) {
+asio::awaitable<Status> recover_result(app::App& app, auth::AuthState& account,
+                                       DictationState& dictation) {
     auto& state = app.state();
     const auto pending = dictation.pending_id.get();
     if (!pending) {
@@ -38,7 +39,7 @@ asio::awaitable<Status> recover_result(app::App& app, DictationState& dictation)
 
     publish_snapshot(app, dictation, DictationSnapshot::transcribing(*pending));
     const auto deadline = std::chrono::steady_clock::now() + app.timings().result_deadline;
-    auto result = co_await poll_dictation_result(app, deadline, *pending, *recovery);
+    auto result = co_await poll_dictation_result(app, account, deadline, *pending, *recovery);
     dictation.active.with([&](auto& active) {
         if (active == recovery) {
             active.reset();
@@ -74,7 +75,8 @@ asio::awaitable<Status> recover_result(app::App& app, DictationState& dictation)
     co_return Status{};
 }
 
-asio::awaitable<Status> discard_result(app::App& app, DictationState& dictation) {
+asio::awaitable<Status> discard_result(app::App& app, auth::AuthState& account,
+                                       DictationState& dictation) {
     const auto pending = dictation.pending_id.get();
     if (!pending) {
         // Also removes a stray file.
@@ -82,7 +84,7 @@ asio::awaitable<Status> discard_result(app::App& app, DictationState& dictation)
         publish_snapshot(app, dictation, DictationSnapshot::idle());
         co_return Status{};
     }
-    auto token = co_await auth::current_access_token(app);
+    auto token = co_await auth::current_access_token(app, account);
     if (!token) {
         co_return token.error();
     }
@@ -115,20 +117,22 @@ Result<json> answer(const Status& status) {
 
 } // namespace
 
-std::vector<app::Command> dictation_commands(DictationState& dictation) {
+std::vector<app::Command> dictation_commands(auth::AuthState& account, DictationState& dictation) {
     return {
         {"recover_result",
          {},
-         app::AsyncHandler([&dictation](app::App& app, json) -> asio::awaitable<Result<json>> {
-             const auto status = co_await recover_result(app, dictation);
-             co_return answer(status);
-         })},
+         app::AsyncHandler(
+             [&account, &dictation](app::App& app, json) -> asio::awaitable<Result<json>> {
+                 const auto status = co_await recover_result(app, account, dictation);
+                 co_return answer(status);
+             })},
         {"discard_result",
          {},
-         app::AsyncHandler([&dictation](app::App& app, json) -> asio::awaitable<Result<json>> {
-             const auto status = co_await discard_result(app, dictation);
-             co_return answer(status);
-         })},
+         app::AsyncHandler(
+             [&account, &dictation](app::App& app, json) -> asio::awaitable<Result<json>> {
+                 const auto status = co_await discard_result(app, account, dictation);
+                 co_return answer(status);
+             })},
     };
 }
 

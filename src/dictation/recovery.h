@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/command_dispatcher.h"
+#include "auth/auth_state.h"
 #include "base/result.h"
 #include "dictation/dictation_state.h"
 
@@ -16,13 +17,15 @@ namespace voxlet::dictation {
 
 // Fetches the pending dictation's result from the service and shows it for copying; the pending
 // id is kept when the result could not be fetched.
-boost::asio::awaitable<Status> recover_result(app::App& app, DictationState& dictation);
+boost::asio::awaitable<Status> recover_result(app::App& app, auth::AuthState& account,
+                                              DictationState& dictation);
 
 // Deletes the pending dictation on the service and forgets it.
-boost::asio::awaitable<Status> discard_result(app::App& app, DictationState& dictation);
+boost::asio::awaitable<Status> discard_result(app::App& app, auth::AuthState& account,
+                                              DictationState& dictation);
 
 // The dictation's commands that are not part of the core: `recover_result`, `discard_result`, on
-// `dictation`, which outlives the dispatcher.
-std::vector<app::Command> dictation_commands(DictationState& dictation);
+// `account` and `dictation`, which outlive the dispatcher.
+std::vector<app::Command> dictation_commands(auth::AuthState& account, DictationState& dictation);
 
 } // namespace voxlet::dictation

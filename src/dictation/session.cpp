@@ -74,10 +74,11 @@ std::int64_t milliseconds_since(Clock::time_point start) {
 // however the session ends. Everything runs on one strand.
 class Session {
 public:
-    Session(app::App& app, auth::AuthState& account, permissions::PermissionsState& permissions,
-            DictationState& dictation, CaptureSource& capture, SessionStart start)
-        : m_app(app), m_account(account), m_permissions(permissions), m_dictation(dictation),
-          m_capture(capture), m_start(std::move(start)) {}
+    Session(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events,
+            permissions::PermissionsState& permissions, DictationState& dictation,
+            CaptureSource& capture, SessionStart start)
+        : m_app(app), m_account(account), m_events(events), m_permissions(permissions),
+          m_dictation(dictation), m_capture(capture), m_start(std::move(start)) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() { release(); }
@@ -118,7 +119,7 @@ private:
 
     // The access token, and a microphone the permission state does not rule out.
     asio::awaitable<Status> authorize() {
-        auto token = co_await auth::current_access_token(m_app);
+        auto token = co_await auth::current_access_token(m_app, m_account);
         if (!token) {
             co_return token.error();
         }
@@ -357,7 +358,7 @@ private:
         if (auto* arrived = std::get_if<json>(&awaited)) {
             co_return std::move(*arrived);
         }
-        auto polled = co_await poll_dictation_result(m_app, deadline, id, active());
+        auto polled = co_await poll_dictation_result(m_app, m_account, deadline, id, active());
         co_return polled;
     }
 
@@ -380,7 +381,7 @@ private:
                                         m_start.target_window, m_start.main_window_focused);
         });
         const auto outcome = telemetry::delivery_outcome(delivery);
-        telemetry::send_usage_event(m_app, "dictation_delivered",
+        telemetry::send_usage_event(m_app, m_events, "dictation_delivered",
                                     {{"request_id", active().request_id},
                                      {"status", outcome.status},
                                      {"code", outcome.code},
@@ -435,8 +436,8 @@ private:
 
     void on_started() {
         m_permissions.microphone.set(permissions::MicrophoneAccess::Granted);
-        permissions::publish_permissions(m_app, m_permissions);
-        telemetry::send_usage_event(m_app, "dictation_capture_ready",
+        permissions::publish_permissions(m_app, m_events, m_permissions);
+        telemetry::send_usage_event(m_app, m_events, "dictation_capture_ready",
                                     {{"request_id", active().request_id},
                                      {"duration_ms", milliseconds_since(active().started_at)}});
         publish_snapshot(m_app, m_dictation,
@@ -468,7 +469,7 @@ private:
                 co_await abandon(*pending);
             }
         }
-        telemetry::send_usage_event(m_app, "dictation_client_failed",
+        telemetry::send_usage_event(m_app, m_events, "dictation_client_failed",
                                     {{"request_id", active().request_id},
                                      {"status", "failed"},
                                      {"code", telemetry::classify_failure(sentence)}});
@@ -511,6 +512,7 @@ private:
 
     app::App& m_app;
     auth::AuthState& m_account;
+    telemetry::UsageEvents& m_events;
     permissions::PermissionsState& m_permissions;
     DictationState& m_dictation;
     CaptureSource& m_capture;
@@ -536,23 +538,25 @@ private:
 };
 
 asio::awaitable<void> run_session(app::App& app, auth::AuthState& account,
+                                  telemetry::UsageEvents& events,
                                   permissions::PermissionsState& permissions,
                                   DictationState& dictation, CaptureSource& capture,
                                   SessionStart start) {
-    Session session(app, account, permissions, dictation, capture, std::move(start));
+    Session session(app, account, events, permissions, dictation, capture, std::move(start));
     co_await session.run();
 }
 
 } // namespace
 
-void start_session(app::App& app, auth::AuthState& account,
+void start_session(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events,
                    permissions::PermissionsState& permissions, DictationState& dictation,
                    CaptureSource& capture, SessionStart start) {
     // One strand per dictation: the session, its set-up and its stream never run at once.
     auto strand = asio::make_strand(app.executor());
-    asio::co_spawn(strand,
-                   run_session(app, account, permissions, dictation, capture, std::move(start)),
-                   app::log_task_failure("the dictation session"));
+    asio::co_spawn(
+        strand,
+        run_session(app, account, events, permissions, dictation, capture, std::move(start)),
+        app::log_task_failure("the dictation session"));
 }
 
 } // namespace voxlet::dictation

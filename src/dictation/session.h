@@ -5,6 +5,7 @@
 #include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
 #include "platform/keyboard.h"
+#include "telemetry/usage_events.h"
 
 #include <memory>
 #include <optional>
@@ -23,9 +24,10 @@ struct SessionStart {
 };
 
 // Runs the dictation's session on the runtime, recording from `capture` within the allowance in
-// `account`; it clears the active dictation in `dictation` when it ends. A capture that starts
-// grants the microphone in `permissions`. All of them must outlive the session.
-void start_session(app::App& app, auth::AuthState& account,
+// `account`, reporting its steps through `events`; it clears the active dictation in `dictation`
+// when it ends. A capture that starts grants the microphone in `permissions`. All of them must
+// outlive the session.
+void start_session(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events,
                    permissions::PermissionsState& permissions, DictationState& dictation,
                    CaptureSource& capture, SessionStart start);
 

@@ -8,7 +8,7 @@
 
 namespace voxlet::dictation {
 
-Status start_dictation(app::App& app, auth::AuthState& account,
+Status start_dictation(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events,
                        permissions::PermissionsState& permissions, DictationState& dictation,
                        CaptureSource& capture) {
     auto& state = app.state();
@@ -50,7 +50,7 @@ Status start_dictation(app::App& app, auth::AuthState& account,
     start.main_window_focused = focused && *focused;
 
     publish_snapshot(app, dictation, DictationSnapshot::connecting(start.active->request_id));
-    start_session(app, account, permissions, dictation, capture, std::move(start));
+    start_session(app, account, events, permissions, dictation, capture, std::move(start));
     return {};
 }
 

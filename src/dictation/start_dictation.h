@@ -5,6 +5,7 @@
 #include "dictation/capture_source.h"
 #include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
+#include "telemetry/usage_events.h"
 
 namespace voxlet::app {
 class App;
@@ -12,10 +13,11 @@ class App;
 
 namespace voxlet::dictation {
 
-// Starts a dictation recording from `capture` within the allowance in `account`, unless a guard
+// Starts a dictation recording from `capture` within the allowance in `account` (its steps
+// reported through `events`), unless a guard
 // refuses it (a microphone check in `permissions`, a result waiting in `dictation` among them); a
 // start while one runs does nothing.
-Status start_dictation(app::App& app, auth::AuthState& account,
+Status start_dictation(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events,
                        permissions::PermissionsState& permissions, DictationState& dictation,
                        CaptureSource& capture);
 

@@ -6,7 +6,8 @@
 
 namespace voxlet::permissions {
 
-std::vector<app::Command> microphone_commands(PermissionsState& permissions,
+std::vector<app::Command> microphone_commands(telemetry::UsageEvents& events,
+                                              PermissionsState& permissions,
                                               std::function<bool()> dictation_running) {
     using nlohmann::json;
     return {
@@ -15,10 +16,11 @@ std::vector<app::Command> microphone_commands(PermissionsState& permissions,
          })},
         {"request_microphone_permission",
          {},
-         app::AsyncHandler([&permissions, dictation_running = std::move(dictation_running)](
-                               app::App& app, const json&) {
-             return request_microphone_permission(app, permissions, dictation_running);
-         })},
+         app::AsyncHandler(
+             [&events, &permissions,
+              dictation_running = std::move(dictation_running)](app::App& app, const json&) {
+                 return request_microphone_permission(app, events, permissions, dictation_running);
+             })},
     };
 }
 

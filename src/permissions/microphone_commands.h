@@ -2,6 +2,7 @@
 
 #include "app/command_dispatcher.h"
 #include "permissions/permissions_state.h"
+#include "telemetry/usage_events.h"
 
 #include <functional>
 #include <vector>
@@ -11,7 +12,8 @@ namespace voxlet::permissions {
 // "list_microphones" for the settings page and "request_microphone_permission" for the microphone
 // test, which records its outcome in `permissions` and is refused while `dictation_running` says
 // a dictation runs.
-std::vector<app::Command> microphone_commands(PermissionsState& permissions,
+std::vector<app::Command> microphone_commands(telemetry::UsageEvents& events,
+                                              PermissionsState& permissions,
                                               std::function<bool()> dictation_running);
 
 } // namespace voxlet::permissions

@@ -117,7 +117,8 @@ Status run_microphone_test(platform::AudioSystem& audio, const std::string& micr
 }
 
 boost::asio::awaitable<Result<nlohmann::json>>
-request_microphone_permission(app::App& app, PermissionsState& permissions,
+request_microphone_permission(app::App& app, telemetry::UsageEvents& events,
+                              PermissionsState& permissions,
                               std::function<bool()> dictation_running) {
     auto& state = app.state();
     if (dictation_running()) {
@@ -127,7 +128,8 @@ request_microphone_permission(app::App& app, PermissionsState& permissions,
         co_return fail("A permission check is already running.");
     }
     CheckRunning running(permissions.check_running);
-    telemetry::send_usage_event(app, "permission_requested", {{"permission", "microphone"}});
+    telemetry::send_usage_event(app, events, "permission_requested",
+                                {{"permission", "microphone"}});
 
     const auto microphone = state.settings.get().microphone;
     Status outcome;
@@ -142,9 +144,9 @@ request_microphone_permission(app::App& app, PermissionsState& permissions,
 
     permissions.microphone.set(outcome ? MicrophoneAccess::Granted : MicrophoneAccess::Unavailable);
     permissions.check_running.store(false);
-    auto published = publish_permissions(app, permissions);
+    auto published = publish_permissions(app, events, permissions);
     telemetry::send_usage_event(
-        app, "microphone_tested",
+        app, events, "microphone_tested",
         {{"permission", "microphone"}, {"status", published["microphone"]}});
     if (!outcome) {
         co_return outcome.error();

@@ -3,6 +3,7 @@
 #include "base/result.h"
 #include "permissions/permissions_state.h"
 #include "platform/audio.h"
+#include "telemetry/usage_events.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
@@ -26,7 +27,8 @@ Status run_microphone_test(platform::AudioSystem& audio, const std::string& micr
 // microphone state, publishes the permission snapshot and answers it, or the test's sentence.
 // One test at a time, and none while `dictation_running` says a dictation runs.
 boost::asio::awaitable<Result<nlohmann::json>>
-request_microphone_permission(app::App& app, PermissionsState& permissions,
+request_microphone_permission(app::App& app, telemetry::UsageEvents& events,
+                              PermissionsState& permissions,
                               std::function<bool()> dictation_running);
 
 } // namespace voxlet::permissions

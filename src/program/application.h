@@ -1,11 +1,13 @@
 #pragma once
 
 #include "app/app.h"
+#include "auth/access_token.h"
 #include "auth/auth_state.h"
 #include "dictation/capture_source.h"
 #include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
 #include "shortcuts/shortcuts_state.h"
+#include "telemetry/usage_events.h"
 
 #include <memory>
 
@@ -16,12 +18,16 @@ namespace voxlet::program {
 // functions are given.
 struct Application {
     Application(app::App handle, std::shared_ptr<dictation::CaptureSource> capture)
-        : app(std::move(handle)), capture_source(std::move(capture)) {}
+        : app(std::move(handle)), account(app.executor()),
+          usage_events([this] { return auth::valid_token_now(account); }),
+          capture_source(std::move(capture)) {}
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     app::App app;
     auth::AuthState account;
+    // Declared after the account, whose session gives the events their token.
+    telemetry::UsageEvents usage_events;
     permissions::PermissionsState permissions;
     shortcuts::ShortcutsState shortcuts;
     dictation::DictationState dictation;

@@ -85,21 +85,21 @@ Result<json> dismiss_overlay_result(app::App& app, dictation::DictationState& st
     });
 }
 
-Result<json> start_login(app::App& app, auth::AuthState& account) {
+Result<json> start_login(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events) {
     if (account.connecting.exchange(true)) {
         return fail("Finish signing in in your browser first.");
     }
     auth::publish_account_state(app, account, std::nullopt);
-    auth::start_sign_in_task(app, account);
+    auth::start_sign_in_task(app, account, events);
     return json(nullptr);
 }
 
-Result<json> report_setup_event(app::App& app, const json& args) {
+Result<json> report_setup_event(app::App& app, telemetry::UsageEvents& events, const json& args) {
     const auto event = args["event"].get<std::string>();
     if (event != "setup_viewed" && event != "setup_completed") {
         return fail("Unsupported setup event.");
     }
-    telemetry::send_usage_event(app, event, json::object());
+    telemetry::send_usage_event(app, events, event, json::object());
     return json(nullptr);
 }
 
@@ -108,8 +108,9 @@ Result<json> request_insertion_permission(Application& application) {
     if (application.dictation.active.get()) {
         return fail("Finish your dictation before changing permissions.");
     }
-    telemetry::send_usage_event(app, "permission_requested", {{"permission", "insertion"}});
-    return permissions::publish_permissions(app, application.permissions);
+    telemetry::send_usage_event(app, application.usage_events, "permission_requested",
+                                {{"permission", "insertion"}});
+    return permissions::publish_permissions(app, application.usage_events, application.permissions);
 }
 
 Result<json> save_settings_command(Application& application, const json& args) {
@@ -153,9 +154,9 @@ std::vector<app::Command> core_commands(Application& application) {
              return json(nullptr);
          })},
         {"start_dictation", {}, app::SyncHandler([&application](app::App& app, const json&) {
-             return done(dictation::start_dictation(app, application.account,
-                                                    application.permissions, application.dictation,
-                                                    *application.capture_source));
+             return done(dictation::start_dictation(
+                 app, application.account, application.usage_events, application.permissions,
+                 application.dictation, *application.capture_source));
          })},
         {"stop_dictation",
          {},
@@ -178,10 +179,11 @@ std::vector<app::Command> core_commands(Application& application) {
              return clear_result(app, application.dictation);
          })},
         {"start_login", {}, app::SyncHandler([&application](app::App& app, const json&) {
-             return start_login(app, application.account);
+             return start_login(app, application.account, application.usage_events);
          })},
         {"get_permissions", {}, app::SyncHandler([&application](app::App& app, const json&) {
-             return Result<json>(permissions::publish_permissions(app, application.permissions));
+             return Result<json>(permissions::publish_permissions(app, application.usage_events,
+                                                                  application.permissions));
          })},
         {"request_insertion_permission",
          {},
@@ -199,7 +201,11 @@ std::vector<app::Command> core_commands(Application& application) {
              application.shortcuts.capture_active.store(args["active"].get<bool>());
              return json(nullptr);
          })},
-        {"report_setup_event", {{"event", Text}}, app::SyncHandler(report_setup_event)},
+        {"report_setup_event",
+         {{"event", Text}},
+         app::SyncHandler([&application](app::App& app, const json& args) {
+             return report_setup_event(app, application.usage_events, args);
+         })},
         {"sign_out", {}, app::AsyncHandler([&application](app::App& app, const json&) {
              return sign_out(app, application.account, application.dictation);
          })},
@@ -210,13 +216,13 @@ std::vector<app::Command> application_commands(Application& application) {
     std::vector<app::Command> commands = core_commands(application);
     // Each module adds its own commands here.
     std::ranges::move(auth::auth_commands(application.account), std::back_inserter(commands));
-    std::ranges::move(dictation::dictation_commands(application.dictation),
+    std::ranges::move(dictation::dictation_commands(application.account, application.dictation),
                       std::back_inserter(commands));
     std::ranges::move(permissions::microphone_commands(
-                          application.permissions,
+                          application.usage_events, application.permissions,
                           [&application] { return application.dictation.active.get() != nullptr; }),
                       std::back_inserter(commands));
-    std::ranges::move(program::output_commands(application.dictation),
+    std::ranges::move(program::output_commands(application.usage_events, application.dictation),
                       std::back_inserter(commands));
     return commands;
 }

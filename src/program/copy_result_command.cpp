@@ -16,8 +16,8 @@ namespace asio = boost::asio;
 using nlohmann::json;
 
 // Copies the last result's text; with `resultId`, only if that result is still the last one.
-Result<json> copy_result(app::App& app, dictation::DictationState& dictation_state,
-                         const json& args) {
+Result<json> copy_result(app::App& app, telemetry::UsageEvents& events,
+                         dictation::DictationState& dictation_state, const json& args) {
     const auto last = dictation_state.last_result.get();
     if (!last) {
         return fail("There is no text to copy yet.");
@@ -29,7 +29,7 @@ Result<json> copy_result(app::App& app, dictation::DictationState& dictation_sta
     }
     const std::string copied_text = last->text;
     const auto written = output::write_clipboard_text(app.platform().clipboard, copied_text);
-    telemetry::send_usage_event(app, "clipboard_copy",
+    telemetry::send_usage_event(app, events, "clipboard_copy",
                                 written ? json{{"status", "copied"}, {"code", "none"}}
                                         : json{{"status", "failed"}, {"code", "clipboard_failed"}});
     if (!written) {
@@ -44,15 +44,17 @@ Result<json> copy_result(app::App& app, dictation::DictationState& dictation_sta
 }
 
 // A coroutine with its arguments by value, so they live in its own frame on the other pool.
-asio::awaitable<Result<json>>
-copy_result_task(app::App& app, dictation::DictationState& dictation_state, json args) {
-    auto answer = copy_result(app, dictation_state, args);
+asio::awaitable<Result<json>> copy_result_task(app::App& app, telemetry::UsageEvents& events,
+                                               dictation::DictationState& dictation_state,
+                                               json args) {
+    auto answer = copy_result(app, events, dictation_state, args);
     co_return answer;
 }
 
 } // namespace
 
-std::vector<app::Command> output_commands(dictation::DictationState& dictation_state) {
+std::vector<app::Command> output_commands(telemetry::UsageEvents& events,
+                                          dictation::DictationState& dictation_state) {
     using enum app::ArgType;
     namespace asio = boost::asio;
     return {
@@ -60,13 +62,13 @@ std::vector<app::Command> output_commands(dictation::DictationState& dictation_s
         // user-interface thread, so it must not run there nor hold up the runtime's workers.
         {"copy_result",
          {{"resultId", Text, app::ArgPresence::Optional}},
-         app::AsyncHandler(
-             [&dictation_state](app::App& app, json args) -> asio::awaitable<Result<json>> {
-                 auto task = copy_result_task(app, dictation_state, std::move(args));
-                 auto answer = co_await asio::co_spawn(app.blocking_executor(), std::move(task),
-                                                       asio::use_awaitable);
-                 co_return answer;
-             })},
+         app::AsyncHandler([&events, &dictation_state](app::App& app,
+                                                       json args) -> asio::awaitable<Result<json>> {
+             auto task = copy_result_task(app, events, dictation_state, std::move(args));
+             auto answer = co_await asio::co_spawn(app.blocking_executor(), std::move(task),
+                                                   asio::use_awaitable);
+             co_return answer;
+         })},
     };
 }
 

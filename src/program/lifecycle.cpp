@@ -38,7 +38,7 @@ Status run_setup(Application& application, const LaunchOptions& options) {
     const auto registered = platform.autostart.is_registered();
     loaded.autostart = registered && *registered;
 
-    app.register_state(std::make_unique<app::AppState>(app.executor(), std::move(loaded)));
+    app.register_state(std::make_unique<app::AppState>(std::move(loaded)));
     if (auto pending = dictation::read_pending_dictation_id(*folder)) {
         application.dictation.pending_id.set(std::move(pending));
     }
@@ -61,12 +61,12 @@ Status run_setup(Application& application, const LaunchOptions& options) {
     }
     if (options.control) {
         // Acted on once the sign-in is back, which a dictation needs.
-        auth::start_restore_sign_in(app, application.account,
+        auth::start_restore_sign_in(app, application.account, application.usage_events,
                                     [&application, command = *options.control] {
                                         (void)run_control_command(application, command);
                                     });
     } else {
-        auth::start_restore_sign_in(app, application.account);
+        auth::start_restore_sign_in(app, application.account, application.usage_events);
     }
     return {};
 }

@@ -80,7 +80,7 @@ Result<settings::Settings> save_settings(Application& application, settings::Set
         application.permissions.microphone.set(permissions::MicrophoneAccess::Unknown);
     }
     (void)app.shell().emit(app::events::settings_state, settings::encode_settings(next));
-    permissions::publish_permissions(app, application.permissions);
+    permissions::publish_permissions(app, application.usage_events, application.permissions);
     return next;
 }
 

@@ -14,9 +14,9 @@ namespace {
 // elsewhere and learns why from a notification.
 void start_from_shortcut(Application& application) {
     auto& app = application.app;
-    if (auto started =
-            dictation::start_dictation(app, application.account, application.permissions,
-                                       application.dictation, *application.capture_source);
+    if (auto started = dictation::start_dictation(
+            app, application.account, application.usage_events, application.permissions,
+            application.dictation, *application.capture_source);
         !started) {
         app::notify_failure(app, started.error().text());
     }

@@ -13,13 +13,12 @@ namespace voxlet::program {
 boost::asio::awaitable<Result<nlohmann::json>>
 sign_out(app::App& app, auth::AuthState& account, dictation::DictationState& dictation_state) {
     dictation::stop_active_dictation(dictation_state, dictation::StopKind::Cancel);
-    auto& state = app.state();
     {
         // Held until the revoke has finished: token requests wait meanwhile and the windows still
         // see the account as connected.
-        co_await state.session_lock.lock();
-        AsyncLockGuard guard(state.session_lock);
-        const auto session = std::exchange(state.session, std::nullopt);
+        co_await account.session_lock.lock();
+        AsyncLockGuard guard(account.session_lock);
+        const auto session = std::exchange(account.session, std::nullopt);
         if (session) {
             // The reply is not read: whatever the service says, signing out goes on.
             api::ServiceRequest revoke{.method = boost::beast::http::verb::post,

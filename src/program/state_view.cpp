@@ -11,9 +11,10 @@ namespace voxlet::program {
 boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
     auto& app = application.app;
     auto& state = app.state();
-    co_await state.session_lock.lock();
-    const bool connected = state.session.has_value();
-    state.session_lock.unlock();
+    auto& account = application.account;
+    co_await account.session_lock.lock();
+    const bool connected = account.session.has_value();
+    account.session_lock.unlock();
 
     const auto pending = application.dictation.pending_id.get();
     const auto last = application.dictation.last_result.get();
@@ -28,7 +29,7 @@ boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
         {"permissions",
          permissions::to_json(permissions::permission_snapshot(application.permissions))},
         {"release_channel", app::release_channel},
-        {"account", auth::account_state_payload(application.account, connected)},
+        {"account", auth::account_state_payload(account, connected)},
         {"dictation", dictation::to_json(application.dictation.current_snapshot.get())},
         {"shortcut", shortcuts::to_json(shortcut)},
         {"last", last ? dictation::to_json(*last) : nlohmann::json(nullptr)},

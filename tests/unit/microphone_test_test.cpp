@@ -17,8 +17,7 @@ using platform::SampleFormat;
 
 struct MicrophoneTestFixture : ::testing::Test {
     MicrophoneTestFixture() {
-        app.register_state(
-            std::make_unique<app::AppState>(runtime.executor(), settings::Settings{}));
+        app.register_state(std::make_unique<app::AppState>(settings::Settings{}));
     }
     ~MicrophoneTestFixture() override { runtime.shutdown(); }
 
@@ -31,7 +30,8 @@ struct MicrophoneTestFixture : ::testing::Test {
         return boost::asio::co_spawn(
             runtime.executor(),
             request_microphone_permission(
-                app, made->permissions, [this] { return made->dictation.active.get() != nullptr; }),
+                app, made->usage_events, made->permissions,
+                [this] { return made->dictation.active.get() != nullptr; }),
             boost::asio::use_future);
     }
     static Result<json> answer(std::future<Result<json>>& pending) {

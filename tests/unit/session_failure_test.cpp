@@ -39,11 +39,11 @@ TEST(SessionFailure, AnExceptionFreesTheSlotAndShowsAnError) {
     ASSERT_TRUE(eventually(
         [&] { return !t.fakes.shell.events_named(voxlet::app::events::account_state).empty(); }));
     // Signed in with a fresh access token, so the session needs no network before the capture.
-    t.state().session = voxlet::auth::AuthSession{.client_id = "client",
-                                                  .refresh_token = "refresh",
-                                                  .access_token = "access",
-                                                  .expires_at = std::chrono::steady_clock::now() +
-                                                                std::chrono::hours(1)};
+    t.composed->account.session = voxlet::auth::AuthSession{
+        .client_id = "client",
+        .refresh_token = "refresh",
+        .access_token = "access",
+        .expires_at = std::chrono::steady_clock::now() + std::chrono::hours(1)};
     auto source = std::make_shared<ThrowingCaptureSource>();
     t.composed->capture_source = source;
 

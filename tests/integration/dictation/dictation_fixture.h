@@ -77,10 +77,10 @@ protected:
                        .value();
         app = &composed->app;
         app->set_settings_path(settings_folder / "preferences.json");
-        app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
+        app->register_state(std::make_unique<app::AppState>(settings::Settings{}));
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
-        app->state().session = sign_in_at(service().base_url(), service().ca_file());
+        composed->account.session = sign_in_at(service().base_url(), service().ca_file());
         use_source({});
         service().control(boost::beast::http::verb::post, "/control/clear");
     }

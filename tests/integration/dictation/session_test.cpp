@@ -258,7 +258,7 @@ TEST_F(DictationFixture, APermissionIsReportedOnlyWhenItsStateChanges) {
         return seen;
     };
     const auto settled = [this] {
-        return eventually([this] { return app->state().usage_events_in_flight.load() == 0; });
+        return eventually([this] { return composed->usage_events.in_flight.load() == 0; });
     };
     ASSERT_TRUE(command("get_permissions"));
     ASSERT_TRUE(command("get_permissions"));

@@ -52,8 +52,8 @@ protected:
             .shortcut = domain::ShortcutPath::GlobalShortcutsPortal,
             .focus = domain::FocusRule::CurrentFocus,
         });
-        app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
-        app->state().session = sign_in_at(service().base_url(), service().ca_file());
+        app->register_state(std::make_unique<app::AppState>(settings::Settings{}));
+        composed->account.session = sign_in_at(service().base_url(), service().ca_file());
         composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so the text goes to another program.
         fakes.shell.set_window(app::main_window, platform::FakeShell::Window{.title = "Voxlet"});

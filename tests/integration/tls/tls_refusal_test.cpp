@@ -37,10 +37,9 @@ struct Client {
                                      app::ServiceAddresses{base_url, base_url, ca_file})
                        .value();
         application = &composed->app;
-        application->register_state(
-            std::make_unique<app::AppState>(application->executor(), settings::Settings{}));
-        application->state().session = auth::AuthSession{"client", refresh_token, access_token,
-                                                         std::chrono::steady_clock::now()};
+        application->register_state(std::make_unique<app::AppState>(settings::Settings{}));
+        composed->account.session = auth::AuthSession{"client", refresh_token, access_token,
+                                                      std::chrono::steady_clock::now()};
     }
     ~Client() { runtime.shutdown(); }
 

@@ -28,7 +28,7 @@ protected:
                 app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""})
                 .value();
         app = &composed->app;
-        app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
+        app->register_state(std::make_unique<app::AppState>(settings::Settings{}));
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
     }

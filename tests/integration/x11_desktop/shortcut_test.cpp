@@ -97,8 +97,8 @@ protected:
         app->set_settings_path(folder / "preferences.json");
         settings::Settings initial;
         initial.output = settings::Output::Clipboard;
-        app->register_state(std::make_unique<app::AppState>(app->executor(), initial));
-        app->state().session = sign_in_at(service().base_url(), service().ca_file());
+        app->register_state(std::make_unique<app::AppState>(initial));
+        composed->account.session = sign_in_at(service().base_url(), service().ca_file());
         composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so a text can be typed into another program.
         fakes.shell.set_window(app::main_window, platform::FakeShell::Window{.title = "Voxlet"});
