@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     application.set_desktop_paths(desktop.paths);
     auto commands = program::application_commands(composed);
     if (automation) {
-        std::ranges::move(program::automation_commands(composed.dictation),
+        std::ranges::move(program::automation_commands(composed.settings, composed.dictation),
                           std::back_inserter(commands));
     }
     app::CommandDispatcher dispatcher(application, std::move(commands));

@@ -164,8 +164,8 @@ int main(int argc, char** argv) {
     }
     program::Application& composed = **made;
     app::App& application = composed.app;
-    application.set_settings_path(folder / "preferences.json");
-    application.register_state(std::make_unique<app::AppState>(settings::Settings{}));
+    composed.settings.file = folder / "preferences.json";
+    application.mark_started();
     composed.account.session = testing::sign_in_at(service.base_url(), service.ca_file());
     app::CommandDispatcher dispatcher(application, program::application_commands(composed));
 

@@ -46,7 +46,8 @@ void update_windows(app::App& app, const DictationSnapshot& snapshot) {
 
 } // namespace
 
-void publish_snapshot(app::App& app, DictationState& dictation, const DictationSnapshot& snapshot) {
+void publish_snapshot(app::App& app, const settings::SettingsState& settings,
+                      DictationState& dictation, const DictationSnapshot& snapshot) {
     // Sequence, store and event are taken together so the windows receive snapshots in the order
     // they were stored, and a delayed action can tell whether anything newer exists.
     const std::uint64_t sequence = dictation.current_snapshot.with([&](DictationSnapshot& current) {
@@ -65,7 +66,7 @@ void publish_snapshot(app::App& app, DictationState& dictation, const DictationS
     if (snapshot.phase == DictationPhase::Error && snapshot.message) {
         const auto active = dictation.active.get();
         if (!active || !active->cancelled.load()) {
-            app::notify_failure(app, *snapshot.message);
+            app::notify_failure(app, settings.values, *snapshot.message);
         }
     }
 

@@ -74,11 +74,12 @@ std::int64_t milliseconds_since(Clock::time_point start) {
 // however the session ends. Everything runs on one strand.
 class Session {
 public:
-    Session(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events,
-            permissions::PermissionsState& permissions, DictationState& dictation,
-            CaptureSource& capture, SessionStart start)
-        : m_app(app), m_account(account), m_events(events), m_permissions(permissions),
-          m_dictation(dictation), m_capture(capture), m_start(std::move(start)) {}
+    Session(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
+            telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
+            DictationState& dictation, CaptureSource& capture, SessionStart start)
+        : m_app(app), m_settings_state(settings), m_account(account), m_events(events),
+          m_permissions(permissions), m_dictation(dictation), m_capture(capture),
+          m_start(std::move(start)) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() { release(); }
@@ -133,7 +134,7 @@ private:
 
     // Checks the allowance, starts the capture and, beside it, the stream's set-up.
     asio::awaitable<Status> set_up() {
-        m_settings = m_app.state().settings.get();
+        m_settings = m_settings_state.values.get();
         const auto quota = m_account.quota.get();
         m_allowance_seconds = allowance_limit(quota ? std::optional(quota->reply) : std::nullopt);
         if (m_allowance_seconds == 0) {
@@ -183,10 +184,10 @@ private:
             co_return created.error();
         }
         const auto id = (*created)["id"].get<std::string>();
-        set_pending_dictation(m_app, m_dictation, id);
+        set_pending_dictation(m_settings_state, m_dictation, id);
         if (cancelled()) {
             co_await abandon(id);
-            publish_snapshot(m_app, m_dictation, DictationSnapshot::idle());
+            publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::idle());
             co_return fail(recording_cancelled);
         }
         const auto stream_url = created->contains("stream_url") ? (*created)["stream_url"] : json();
@@ -301,9 +302,9 @@ private:
         }
         if (m_bytes_sent < shortest_dictation) {
             co_await delete_service_dictation(m_app, m_access_token, ready.dictation_id);
-            set_pending_dictation(m_app, m_dictation, std::nullopt);
+            set_pending_dictation(m_settings_state, m_dictation, std::nullopt);
             publish_snapshot(
-                m_app, m_dictation,
+                m_app, m_settings_state, m_dictation,
                 DictationSnapshot::idle("Hold the shortcut a little longer to record."));
             co_return Status{};
         }
@@ -339,7 +340,7 @@ private:
     // Ends the audio and waits for the transcript: from the stream, else by polling the service.
     asio::awaitable<Result<json>> await_transcript(DictationStream& connection,
                                                    const std::string& id) {
-        publish_snapshot(m_app, m_dictation, DictationSnapshot::transcribing(id));
+        publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::transcribing(id));
         active().finishing.store(true);
         co_await send_finish(connection, m_app.timings().frame_send);
 
@@ -366,7 +367,7 @@ private:
     // clipboard can wait for seconds on the display server or the user-interface thread, so the
     // delivery runs on the pool for blocking work, not on the worker that serves other tasks.
     asio::awaitable<Status> deliver(const std::string& id, const json& result) {
-        set_pending_dictation(m_app, m_dictation, std::nullopt);
+        set_pending_dictation(m_settings_state, m_dictation, std::nullopt);
         auto text = judge_result(result);
         if (!text) {
             co_return text.error();
@@ -387,7 +388,7 @@ private:
                                      {"code", outcome.code},
                                      {"duration_ms", milliseconds_since(active().started_at)}});
         publish_snapshot(
-            m_app, m_dictation,
+            m_app, m_settings_state, m_dictation,
             DictationSnapshot::success(id, *text, delivery, billed_seconds_of(result)));
         co_return Status{};
     }
@@ -440,7 +441,7 @@ private:
         telemetry::send_usage_event(m_app, m_events, "dictation_capture_ready",
                                     {{"request_id", active().request_id},
                                      {"duration_ms", milliseconds_since(active().started_at)}});
-        publish_snapshot(m_app, m_dictation,
+        publish_snapshot(m_app, m_settings_state, m_dictation,
                          DictationSnapshot::recording(m_allowance_seconds, active().request_id));
     }
 
@@ -457,7 +458,7 @@ private:
     void on_stopped() {
         m_capture_ended = true;
         if (!cancelled()) {
-            publish_snapshot(m_app, m_dictation, DictationSnapshot::uploading());
+            publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::uploading());
         }
     }
 
@@ -473,7 +474,7 @@ private:
                                     {{"request_id", active().request_id},
                                      {"status", "failed"},
                                      {"code", telemetry::classify_failure(sentence)}});
-        publish_snapshot(m_app, m_dictation, DictationSnapshot::error(sentence));
+        publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::error(sentence));
     }
 
     // Deletes the dictation on the service and forgets it as pending. When the program is ending
@@ -482,7 +483,7 @@ private:
     asio::awaitable<void> abandon(const std::string& dictation_id) {
         const auto deleted = co_await delete_service_dictation(m_app, m_access_token, dictation_id);
         if (deleted == Deleted::Confirmed || !active().program_ending.load()) {
-            set_pending_dictation(m_app, m_dictation, std::nullopt);
+            set_pending_dictation(m_settings_state, m_dictation, std::nullopt);
         }
     }
 
@@ -511,6 +512,7 @@ private:
     void stop() const { active().stop->store(true); }
 
     app::App& m_app;
+    const settings::SettingsState& m_settings_state;
     auth::AuthState& m_account;
     telemetry::UsageEvents& m_events;
     permissions::PermissionsState& m_permissions;
@@ -537,26 +539,27 @@ private:
     bool m_released = false;
 };
 
-asio::awaitable<void> run_session(app::App& app, auth::AuthState& account,
-                                  telemetry::UsageEvents& events,
+asio::awaitable<void> run_session(app::App& app, const settings::SettingsState& settings,
+                                  auth::AuthState& account, telemetry::UsageEvents& events,
                                   permissions::PermissionsState& permissions,
                                   DictationState& dictation, CaptureSource& capture,
                                   SessionStart start) {
-    Session session(app, account, events, permissions, dictation, capture, std::move(start));
+    Session session(app, settings, account, events, permissions, dictation, capture,
+                    std::move(start));
     co_await session.run();
 }
 
 } // namespace
 
-void start_session(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events,
-                   permissions::PermissionsState& permissions, DictationState& dictation,
-                   CaptureSource& capture, SessionStart start) {
+void start_session(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
+                   telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
+                   DictationState& dictation, CaptureSource& capture, SessionStart start) {
     // One strand per dictation: the session, its set-up and its stream never run at once.
     auto strand = asio::make_strand(app.executor());
-    asio::co_spawn(
-        strand,
-        run_session(app, account, events, permissions, dictation, capture, std::move(start)),
-        app::log_task_failure("the dictation session"));
+    asio::co_spawn(strand,
+                   run_session(app, settings, account, events, permissions, dictation, capture,
+                               std::move(start)),
+                   app::log_task_failure("the dictation session"));
 }
 
 } // namespace voxlet::dictation

@@ -8,10 +8,10 @@
 
 namespace voxlet::dictation {
 
-Status start_dictation(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events,
+Status start_dictation(app::App& app, const settings::SettingsState& settings,
+                       auth::AuthState& account, telemetry::UsageEvents& events,
                        permissions::PermissionsState& permissions, DictationState& dictation,
                        CaptureSource& capture) {
-    auto& state = app.state();
     if (permissions.check_running.load()) {
         return fail("Finish microphone setup before starting a dictation.");
     }
@@ -42,15 +42,17 @@ Status start_dictation(app::App& app, auth::AuthState& account, telemetry::Usage
     }
     SessionStart start{
         .active = *started, .target_window = std::nullopt, .main_window_focused = false};
-    const auto output = state.settings.get().output;
+    const auto output = settings.values.get().output;
     if (output == settings::Output::Insert || output == settings::Output::Both) {
         start.target_window = app.platform().keyboard.focused_window();
     }
     const auto focused = app.shell().is_focused(app::main_window);
     start.main_window_focused = focused && *focused;
 
-    publish_snapshot(app, dictation, DictationSnapshot::connecting(start.active->request_id));
-    start_session(app, account, events, permissions, dictation, capture, std::move(start));
+    publish_snapshot(app, settings, dictation,
+                     DictationSnapshot::connecting(start.active->request_id));
+    start_session(app, settings, account, events, permissions, dictation, capture,
+                  std::move(start));
     return {};
 }
 

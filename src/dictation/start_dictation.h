@@ -5,6 +5,7 @@
 #include "dictation/capture_source.h"
 #include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
+#include "settings/settings_state.h"
 #include "telemetry/usage_events.h"
 
 namespace voxlet::app {
@@ -17,7 +18,8 @@ namespace voxlet::dictation {
 // reported through `events`), unless a guard
 // refuses it (a microphone check in `permissions`, a result waiting in `dictation` among them); a
 // start while one runs does nothing.
-Status start_dictation(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events,
+Status start_dictation(app::App& app, const settings::SettingsState& settings,
+                       auth::AuthState& account, telemetry::UsageEvents& events,
                        permissions::PermissionsState& permissions, DictationState& dictation,
                        CaptureSource& capture);
 

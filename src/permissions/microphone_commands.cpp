@@ -6,7 +6,8 @@
 
 namespace voxlet::permissions {
 
-std::vector<app::Command> microphone_commands(telemetry::UsageEvents& events,
+std::vector<app::Command> microphone_commands(const settings::SettingsState& settings,
+                                              telemetry::UsageEvents& events,
                                               PermissionsState& permissions,
                                               std::function<bool()> dictation_running) {
     using nlohmann::json;
@@ -17,9 +18,10 @@ std::vector<app::Command> microphone_commands(telemetry::UsageEvents& events,
         {"request_microphone_permission",
          {},
          app::AsyncHandler(
-             [&events, &permissions,
+             [&settings, &events, &permissions,
               dictation_running = std::move(dictation_running)](app::App& app, const json&) {
-                 return request_microphone_permission(app, events, permissions, dictation_running);
+                 return request_microphone_permission(app, settings, events, permissions,
+                                                      dictation_running);
              })},
     };
 }

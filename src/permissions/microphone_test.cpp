@@ -117,10 +117,9 @@ Status run_microphone_test(platform::AudioSystem& audio, const std::string& micr
 }
 
 boost::asio::awaitable<Result<nlohmann::json>>
-request_microphone_permission(app::App& app, telemetry::UsageEvents& events,
-                              PermissionsState& permissions,
+request_microphone_permission(app::App& app, const settings::SettingsState& settings,
+                              telemetry::UsageEvents& events, PermissionsState& permissions,
                               std::function<bool()> dictation_running) {
-    auto& state = app.state();
     if (dictation_running()) {
         co_return fail("Finish your dictation before testing the microphone.");
     }
@@ -131,7 +130,7 @@ request_microphone_permission(app::App& app, telemetry::UsageEvents& events,
     telemetry::send_usage_event(app, events, "permission_requested",
                                 {{"permission", "microphone"}});
 
-    const auto microphone = state.settings.get().microphone;
+    const auto microphone = settings.values.get().microphone;
     Status outcome;
     try {
         outcome = co_await boost::asio::co_spawn(

@@ -6,6 +6,7 @@
 #include "dictation/capture_source.h"
 #include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
+#include "settings/settings_state.h"
 #include "shortcuts/shortcuts_state.h"
 #include "telemetry/usage_events.h"
 
@@ -25,6 +26,7 @@ struct Application {
     Application& operator=(const Application&) = delete;
 
     app::App app;
+    settings::SettingsState settings;
     auth::AuthState account;
     // Declared after the account, whose session gives the events their token.
     telemetry::UsageEvents usage_events;

@@ -5,7 +5,8 @@
 
 namespace voxlet::program {
 
-std::vector<app::Command> automation_commands(dictation::DictationState& state) {
+std::vector<app::Command> automation_commands(const settings::SettingsState& settings,
+                                              dictation::DictationState& state) {
     // A released program has no test commands, whatever its environment asks.
     if (!app::development_build()) {
         return {};
@@ -13,18 +14,18 @@ std::vector<app::Command> automation_commands(dictation::DictationState& state) 
     return {
         {"test_publish_snapshot",
          {{"snapshot", app::ArgType::Object}},
-         app::SyncHandler(
-             [&state](app::App& app, const nlohmann::json& args) -> Result<nlohmann::json> {
-                 if (!args["snapshot"].is_object()) {
-                     return fail("The snapshot must be an object.");
-                 }
-                 auto snapshot = dictation::snapshot_from_json(args["snapshot"]);
-                 if (!snapshot) {
-                     return snapshot.error();
-                 }
-                 dictation::publish_snapshot(app, state, *snapshot);
-                 return nlohmann::json(nullptr);
-             })},
+         app::SyncHandler([&settings, &state](
+                              app::App& app, const nlohmann::json& args) -> Result<nlohmann::json> {
+             if (!args["snapshot"].is_object()) {
+                 return fail("The snapshot must be an object.");
+             }
+             auto snapshot = dictation::snapshot_from_json(args["snapshot"]);
+             if (!snapshot) {
+                 return snapshot.error();
+             }
+             dictation::publish_snapshot(app, settings, state, *snapshot);
+             return nlohmann::json(nullptr);
+         })},
     };
 }
 

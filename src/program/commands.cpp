@@ -58,12 +58,13 @@ Result<json> open_page(app::App& app, const json& args) {
     return json(nullptr);
 }
 
-Result<json> clear_result(app::App& app, dictation::DictationState& state) {
+Result<json> clear_result(app::App& app, const settings::SettingsState& settings,
+                          dictation::DictationState& state) {
     if (state.active.get()) {
         return fail("Finish or cancel your dictation before clearing the result.");
     }
     state.last_result.set(std::nullopt);
-    dictation::publish_snapshot(app, state, dictation::DictationSnapshot::idle());
+    dictation::publish_snapshot(app, settings, state, dictation::DictationSnapshot::idle());
     return json(nullptr);
 }
 
@@ -155,8 +156,8 @@ std::vector<app::Command> core_commands(Application& application) {
          })},
         {"start_dictation", {}, app::SyncHandler([&application](app::App& app, const json&) {
              return done(dictation::start_dictation(
-                 app, application.account, application.usage_events, application.permissions,
-                 application.dictation, *application.capture_source));
+                 app, application.settings, application.account, application.usage_events,
+                 application.permissions, application.dictation, *application.capture_source));
          })},
         {"stop_dictation",
          {},
@@ -176,7 +177,7 @@ std::vector<app::Command> core_commands(Application& application) {
              return dismiss_overlay_result(app, application.dictation, args);
          })},
         {"clear_result", {}, app::SyncHandler([&application](app::App& app, const json&) {
-             return clear_result(app, application.dictation);
+             return clear_result(app, application.settings, application.dictation);
          })},
         {"start_login", {}, app::SyncHandler([&application](app::App& app, const json&) {
              return start_login(app, application.account, application.usage_events);
@@ -207,7 +208,7 @@ std::vector<app::Command> core_commands(Application& application) {
              return report_setup_event(app, application.usage_events, args);
          })},
         {"sign_out", {}, app::AsyncHandler([&application](app::App& app, const json&) {
-             return sign_out(app, application.account, application.dictation);
+             return sign_out(app, application.settings, application.account, application.dictation);
          })},
     };
 }
@@ -216,10 +217,11 @@ std::vector<app::Command> application_commands(Application& application) {
     std::vector<app::Command> commands = core_commands(application);
     // Each module adds its own commands here.
     std::ranges::move(auth::auth_commands(application.account), std::back_inserter(commands));
-    std::ranges::move(dictation::dictation_commands(application.account, application.dictation),
+    std::ranges::move(dictation::dictation_commands(application.settings, application.account,
+                                                    application.dictation),
                       std::back_inserter(commands));
     std::ranges::move(permissions::microphone_commands(
-                          application.usage_events, application.permissions,
+                          application.settings, application.usage_events, application.permissions,
                           [&application] { return application.dictation.active.get() != nullptr; }),
                       std::back_inserter(commands));
     std::ranges::move(program::output_commands(application.usage_events, application.dictation),

@@ -33,12 +33,12 @@ Status run_setup(Application& application, const LaunchOptions& options) {
     if (!folder) {
         return folder.error();
     }
-    app.set_settings_path(*folder / settings::settings_file_name);
-    auto loaded = settings::load_settings(app.settings_path());
+    application.settings.file = *folder / settings::settings_file_name;
+    auto loaded = settings::load_settings(application.settings.file);
     const auto registered = platform.autostart.is_registered();
     loaded.autostart = registered && *registered;
-
-    app.register_state(std::make_unique<app::AppState>(std::move(loaded)));
+    application.settings.values.set(std::move(loaded));
+    app.mark_started();
     if (auto pending = dictation::read_pending_dictation_id(*folder)) {
         application.dictation.pending_id.set(std::move(pending));
     }

@@ -11,7 +11,8 @@
 namespace voxlet::program {
 
 boost::asio::awaitable<Result<nlohmann::json>>
-sign_out(app::App& app, auth::AuthState& account, dictation::DictationState& dictation_state) {
+sign_out(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
+         dictation::DictationState& dictation_state) {
     dictation::stop_active_dictation(dictation_state, dictation::StopKind::Cancel);
     {
         // Held until the revoke has finished: token requests wait meanwhile and the windows still
@@ -34,9 +35,10 @@ sign_out(app::App& app, auth::AuthState& account, dictation::DictationState& dic
     }
     account.quota.set(std::nullopt);
     auth::publish_account_state(app, account, std::nullopt);
-    dictation::set_pending_dictation(app, dictation_state, std::nullopt);
+    dictation::set_pending_dictation(settings, dictation_state, std::nullopt);
     dictation_state.last_result.set(std::nullopt);
-    dictation::publish_snapshot(app, dictation_state, dictation::DictationSnapshot::idle());
+    dictation::publish_snapshot(app, settings, dictation_state,
+                                dictation::DictationSnapshot::idle());
     co_return nlohmann::json(nullptr);
 }
 

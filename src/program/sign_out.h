@@ -3,6 +3,7 @@
 #include "auth/auth_state.h"
 #include "base/result.h"
 #include "dictation/dictation_state.h"
+#include "settings/settings_state.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
@@ -18,7 +19,9 @@ namespace voxlet::program {
 // the allowance in `account` and the pending and last results in `dictation_state`. Fails only when
 // the credential cannot be deleted; the session is gone all the same and the next start restores
 // the sign-in.
-boost::asio::awaitable<Result<nlohmann::json>> sign_out(app::App& app, auth::AuthState& account,
+boost::asio::awaitable<Result<nlohmann::json>> sign_out(app::App& app,
+                                                        const settings::SettingsState& settings,
+                                                        auth::AuthState& account,
                                                         dictation::DictationState& dictation_state);
 
 } // namespace voxlet::program

@@ -10,7 +10,6 @@ namespace voxlet::program {
 
 boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
     auto& app = application.app;
-    auto& state = app.state();
     auto& account = application.account;
     co_await account.session_lock.lock();
     const bool connected = account.session.has_value();
@@ -20,7 +19,7 @@ boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
     const auto last = application.dictation.last_result.get();
     const auto shortcut = application.shortcuts.status.get();
     co_return nlohmann::json{
-        {"settings", settings::encode_settings(state.settings.get())},
+        {"settings", settings::encode_settings(application.settings.values.get())},
         {"platform", "linux"},
         // A desktop without global shortcuts (Wayland) is told by the shortcut's state.
         {"wayland", shortcut.wayland.value_or(false)},

@@ -19,9 +19,7 @@ using platform::CredentialFailure;
 
 class AccountStoreTest : public testing::Test {
 protected:
-    AccountStoreTest() {
-        app.register_state(std::make_unique<app::AppState>(settings::Settings{}));
-    }
+    AccountStoreTest() { app.mark_started(); }
     // The restore's periodic refresh is still running: it ends before the application goes.
     ~AccountStoreTest() override { runtime.shutdown(); }
 

@@ -108,7 +108,8 @@ voxlet::dictation::DictationSnapshot manual_result(const std::string& id) {
 }
 
 TEST_F(Commands, ClearResult) {
-    voxlet::dictation::publish_snapshot(*t.application, t.dictation(), manual_result("a"));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        manual_result("a"));
     ASSERT_TRUE(t.dictation().last_result.get());
     t.dictation().active.set(std::make_shared<voxlet::dictation::ActiveDictation>());
     EXPECT_EQ(error_of("clear_result"),
@@ -123,8 +124,10 @@ TEST_F(Commands, ClearResult) {
 }
 
 TEST_F(Commands, DismissClosesOnlyTheWaitingResult) {
-    voxlet::dictation::publish_snapshot(*t.application, t.dictation(), manual_result("older"));
-    voxlet::dictation::publish_snapshot(*t.application, t.dictation(), manual_result("newer"));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        manual_result("older"));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        manual_result("newer"));
     t.fakes.shell.run_ui();
     EXPECT_TRUE(t.fakes.shell.window("overlay").visible);
     EXPECT_EQ(t.fakes.shell.window("overlay").height, 256);
@@ -149,7 +152,8 @@ TEST_F(Commands, DismissClosesOnlyTheWaitingResult) {
 }
 
 TEST_F(Commands, ANewerSnapshotWinsOverAFinishedManualResult) {
-    voxlet::dictation::publish_snapshot(*t.application, t.dictation(), manual_result("r1"));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        manual_result("r1"));
     t.fakes.shell.run_ui();
     const auto settled = voxlet::dictation::settle_manual_result(
         t.dictation(), manual_result("r1"), voxlet::dictation::ManualClose::Copied);
@@ -158,7 +162,7 @@ TEST_F(Commands, ANewerSnapshotWinsOverAFinishedManualResult) {
               true);
     voxlet::dictation::finish_manual_result(*t.application, t.dictation(), settled.sequence);
     voxlet::dictation::publish_snapshot(
-        *t.application, t.dictation(),
+        *t.application, t.settings(), t.dictation(),
         voxlet::testing::snapshot({{"phase", "connecting"}, {"request_id", "x"}}));
     t.fakes.shell.clear_events();
     t.fakes.shell.run_ui();
@@ -174,10 +178,11 @@ TEST_F(Commands, StartDictationGuardsInOrder) {
     t.dictation().pending_id.set("0123456789abcdef0123456789abcdef");
     EXPECT_EQ(error_of("start_dictation"), "Finish microphone setup before starting a dictation.");
     t.composed->permissions.check_running.store(false);
-    voxlet::dictation::publish_snapshot(*t.application, t.dictation(), manual_result("m"));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        manual_result("m"));
     EXPECT_EQ(error_of("start_dictation"),
               "Copy or close the current result before starting another dictation.");
-    voxlet::dictation::publish_snapshot(*t.application, t.dictation(),
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
                                         voxlet::testing::snapshot({{"phase", "idle"}}));
     EXPECT_EQ(error_of("start_dictation"),
               "Recover or discard the pending result before starting another recording.");

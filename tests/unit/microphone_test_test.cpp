@@ -16,9 +16,7 @@ using nlohmann::json;
 using platform::SampleFormat;
 
 struct MicrophoneTestFixture : ::testing::Test {
-    MicrophoneTestFixture() {
-        app.register_state(std::make_unique<app::AppState>(settings::Settings{}));
-    }
+    MicrophoneTestFixture() { app.mark_started(); }
     ~MicrophoneTestFixture() override { runtime.shutdown(); }
 
     static app::Timings short_test() {
@@ -30,7 +28,7 @@ struct MicrophoneTestFixture : ::testing::Test {
         return boost::asio::co_spawn(
             runtime.executor(),
             request_microphone_permission(
-                app, made->usage_events, made->permissions,
+                app, made->settings, made->usage_events, made->permissions,
                 [this] { return made->dictation.active.get() != nullptr; }),
             boost::asio::use_future);
     }

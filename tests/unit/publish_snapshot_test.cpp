@@ -66,7 +66,8 @@ protected:
         t.fakes.shell.clear_events();
     }
     void publish(const json& value) {
-        voxlet::dictation::publish_snapshot(*t.application, t.dictation(), snapshot(value));
+        voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                            snapshot(value));
         t.fakes.shell.run_ui();
     }
     TestApp t;
@@ -107,9 +108,9 @@ TEST_F(PublishSnapshot, ErrorHidesTheOverlayLaterUnlessSomethingNewerCame) {
         << "the hide changes no state";
 
     // The hide of an error is stale once a new dictation was published.
-    voxlet::dictation::publish_snapshot(*t.application, t.dictation(),
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
                                         snapshot({{"phase", "error"}, {"message", "x"}}));
-    voxlet::dictation::publish_snapshot(*t.application, t.dictation(),
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
                                         snapshot({{"phase", "connecting"}, {"request_id", "r"}}));
     t.fakes.shell.run_ui();
     ASSERT_TRUE(t.fakes.shell.run_ui_when_posted(std::chrono::seconds(5)));

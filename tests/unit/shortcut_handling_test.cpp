@@ -11,7 +11,7 @@ class ShortcutHandling : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(t.start()); }
     void set_mode(voxlet::settings::Mode mode) {
-        t.state().settings.with([&](auto& s) { s.mode = mode; });
+        t.settings().values.with([&](auto& s) { s.mode = mode; });
     }
     // Pretends a dictation runs, so a start is a no-op and a stop is visible on the record.
     std::shared_ptr<voxlet::dictation::ActiveDictation> running() {

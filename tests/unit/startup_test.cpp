@@ -49,7 +49,7 @@ TEST(Startup, AutostartComesFromTheLoginRegistrationNotTheFile) {
         t.fakes.autostart.registered = registered;
         t.fakes.autostart.fail_read = fail_read;
         ASSERT_TRUE(t.start());
-        const auto settings = t.state().settings.get();
+        const auto settings = t.settings().values.get();
         EXPECT_EQ(settings.autostart, expected);
         EXPECT_EQ(settings.output, voxlet::settings::Output::Manual);
         std::ifstream in(t.settings_folder() / "preferences.json");
@@ -77,7 +77,7 @@ TEST(Startup, FailuresThatEndStartUpAndOnesThatDoNot) {
     auto failed = no_folder.start();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text(), "Could not find the settings folder.");
-    EXPECT_FALSE(no_folder.application->has_state());
+    EXPECT_FALSE(no_folder.application->started());
 
     TestApp no_tray;
     no_tray.fakes.tray.fail_build = true;

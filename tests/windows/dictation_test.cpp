@@ -143,7 +143,7 @@ TEST_F(WindowsDictation, SpokenAudioBecomesTextTypedIntoTheForegroundWindow) {
     ASSERT_TRUE(started) << started.error().text();
     ASSERT_TRUE(pump_until([&] { return signed_in(); }))
         << "the sign-in kept in the Credential Manager did not come back";
-    app->state().settings.with(
+    composed->settings.values.with(
         [](auto& settings) { settings.output = voxlet::settings::Output::Insert; });
     // The user works in a window of another program, not in Voxlet's own (an in-memory one).
     EditWindow target;

@@ -88,7 +88,7 @@ TEST_F(Tokens, ADeadKeptAliveConnectionResendsOnlyWhatIsSafeToRepeat) {
 
 TEST_F(Tokens, SignOutWhileTheServiceIsDownStillDeletesTheCredential) {
     ASSERT_EQ(sign_in()["connected"], true);
-    dictation::set_pending_dictation(*app, composed->dictation, std::string(32, 'a'));
+    dictation::set_pending_dictation(composed->settings, composed->dictation, std::string(32, 'a'));
     ASSERT_TRUE(std::filesystem::exists(settings_folder / "pending-result.json"));
     service().add_fault({{"path", "/desktop/oauth/revoke"}, {"close", true}});
     platform.shell.clear_events();

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
         std::cerr << ready.error().text() << "\n";
         return 1;
     }
-    application.state().settings.with(
+    composed.settings.values.with(
         [](auto& settings) { settings.output = voxlet::settings::Output::Manual; });
     app::CommandDispatcher dispatcher(application, program::application_commands(composed));
 

@@ -76,8 +76,8 @@ protected:
                                              service().ca_file()})
                        .value();
         app = &composed->app;
-        app->set_settings_path(settings_folder / "preferences.json");
-        app->register_state(std::make_unique<app::AppState>(settings::Settings{}));
+        composed->settings.file = settings_folder / "preferences.json";
+        app->mark_started();
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
         composed->account.session = sign_in_at(service().base_url(), service().ca_file());

@@ -114,7 +114,7 @@ TEST_F(Dictation, TypingThatWaitsHoldsUpNoOtherTask) {
 }
 
 TEST_F(Dictation, ManualOutputLeavesTheResultForCopying) {
-    app->state().settings.with(
+    composed->settings.values.with(
         [](auto& settings) { settings.output = voxlet::settings::Output::Manual; });
     use_source({.stop_after_bytes = 16000});
     const auto published = dictate();

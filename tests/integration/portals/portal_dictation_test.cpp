@@ -44,7 +44,7 @@ protected:
                                              service().ca_file()})
                        .value();
         app = &composed->app;
-        app->set_settings_path(folder.path() / "preferences.json");
+        composed->settings.file = folder.path() / "preferences.json";
         app->set_desktop_paths(domain::DesktopPaths{
             .wayland = true,
             .typing = domain::TypingPath::RemoteDesktopPortal,
@@ -52,7 +52,7 @@ protected:
             .shortcut = domain::ShortcutPath::GlobalShortcutsPortal,
             .focus = domain::FocusRule::CurrentFocus,
         });
-        app->register_state(std::make_unique<app::AppState>(settings::Settings{}));
+        app->mark_started();
         composed->account.session = sign_in_at(service().base_url(), service().ca_file());
         composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so the text goes to another program.
@@ -124,7 +124,7 @@ TEST_F(PortalDictation, HoldingTheDesktopsShortcutDictatesAndTypesThroughThePort
 }
 
 TEST_F(PortalDictation, ToggleStartsOnOnePressAndStopsOnTheNext) {
-    app->state().settings.with([](auto& s) { s.mode = settings::Mode::Toggle; });
+    composed->settings.values.with([](auto& s) { s.mode = settings::Mode::Toggle; });
     ASSERT_TRUE(program::apply_current_shortcut(*composed));
     ASSERT_TRUE(within_deadline([this] { return bound(); }));
     portal.press("dictation");

@@ -28,7 +28,7 @@ protected:
                 app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""})
                 .value();
         app = &composed->app;
-        app->register_state(std::make_unique<app::AppState>(settings::Settings{}));
+        app->mark_started();
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
     }

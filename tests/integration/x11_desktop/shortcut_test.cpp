@@ -94,10 +94,11 @@ protected:
                                              service().ca_file()})
                        .value();
         app = &composed->app;
-        app->set_settings_path(folder / "preferences.json");
+        composed->settings.file = folder / "preferences.json";
         settings::Settings initial;
         initial.output = settings::Output::Clipboard;
-        app->register_state(std::make_unique<app::AppState>(initial));
+        composed->settings.values.set(initial);
+        app->mark_started();
         composed->account.session = sign_in_at(service().base_url(), service().ca_file());
         composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so a text can be typed into another program.
@@ -126,13 +127,13 @@ protected:
         return t;
     }
     void set_mode(settings::Mode mode) {
-        app->state().settings.with([&](auto& s) { s.mode = mode; });
+        composed->settings.values.with([&](auto& s) { s.mode = mode; });
     }
     void set_output(settings::Output output) {
-        app->state().settings.with([&](auto& s) { s.output = output; });
+        composed->settings.values.with([&](auto& s) { s.output = output; });
     }
     void save_shortcut(const std::string& combination) {
-        auto wanted = app->state().settings.get();
+        auto wanted = composed->settings.values.get();
         wanted.shortcut = combination;
         const auto saved = program::save_settings(*composed, wanted);
         ASSERT_TRUE(saved) << combination << ": " << saved.error().text();
@@ -229,13 +230,13 @@ TEST_F(GlobalShortcut, RepeatsWhileHeldMakeOneDictation) {
 TEST_F(GlobalShortcut, ACombinationAnotherProgramHoldsIsRefusedAndThePreviousStays) {
     ASSERT_TRUE(program::apply_current_shortcut(*composed));
     other.grab(XK_F5);
-    auto wanted = app->state().settings.get();
+    auto wanted = composed->settings.values.get();
     wanted.shortcut = "Control+Alt+F5";
     const auto saved = program::save_settings(*composed, wanted);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().text(),
               "This shortcut is already in use or unavailable. Choose a different combination.");
-    EXPECT_EQ(app->state().settings.get().shortcut, "Control+Alt+Space");
+    EXPECT_EQ(composed->settings.values.get().shortcut, "Control+Alt+Space");
 
     keys("keydown ctrl+alt+space");
     EXPECT_TRUE(eventually([this] { return running(); })) << "the previous combination works";
