@@ -1,8 +1,8 @@
 #pragma once
 
+#include "auth/auth_session.h"
 #include "base/async_mutex.h"
 #include "base/guarded.h"
-#include "domain/auth_session.h"
 
 #include <boost/asio/any_io_executor.hpp>
 #include <nlohmann/json.hpp>

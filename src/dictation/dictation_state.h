@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/guarded.h"
-#include "domain/active_dictation.h"
-#include "domain/dictation_snapshot.h"
+#include "dictation/active_dictation.h"
+#include "dictation/dictation_snapshot.h"
 
 #include <atomic>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "auth/auth_state.h"
 #include "base/result.h"
-#include "domain/active_dictation.h"
+#include "dictation/active_dictation.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>

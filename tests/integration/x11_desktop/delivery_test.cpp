@@ -1,7 +1,7 @@
 #include "app/app.h"
 #include "app/command_dispatcher.h"
 #include "app/runtime.h"
-#include "domain/dictation_snapshot.h"
+#include "dictation/dictation_snapshot.h"
 #include "output/deliver_text.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/clipboard_gtk.h"

@@ -1,4 +1,4 @@
-#include "domain/dictation_snapshot.h"
+#include "dictation/dictation_snapshot.h"
 
 #include <algorithm>
 #include <array>
@@ -54,7 +54,7 @@ DictationSnapshot DictationSnapshot::success(std::string id, std::string text,
     return {.phase = DictationPhase::Success,
             .id = std::move(id),
             .text = std::move(text),
-            .delivery = std::move(delivery),
+            .delivery = delivery,
             .billed_seconds = std::move(billed_seconds)};
 }
 
