@@ -36,7 +36,8 @@ struct Harness {
                        .value();
         application = &composed->app;
         auto commands = program::application_commands(*composed);
-        std::ranges::move(program::automation_commands(), std::back_inserter(commands));
+        std::ranges::move(program::automation_commands(composed->settings, composed->dictation),
+                          std::back_inserter(commands));
         for (const auto& command : commands) {
             names.emplace_back(command.name);
         }

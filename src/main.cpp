@@ -2,7 +2,6 @@
 #include "app/command_dispatcher.h"
 #include "app/runtime.h"
 #include "auth/login_listener.h"
-#include "dictation/capture_source.h"
 #include "platform/linux/audio_pulse.h"
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/connection_owners_procfs.h"
@@ -122,11 +121,10 @@ int main(int argc, char** argv) {
     program::Application& composed = **made;
     app::App& application = composed.app;
     application.set_desktop_paths(desktop.paths);
-    // Dictations record from the microphone through the audio system above.
-    application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
     auto commands = program::application_commands(composed);
     if (automation) {
-        std::ranges::move(program::automation_commands(), std::back_inserter(commands));
+        std::ranges::move(program::automation_commands(composed.settings, composed.dictation),
+                          std::back_inserter(commands));
     }
     app::CommandDispatcher dispatcher(application, std::move(commands));
     (*shell)->set_command_handler(
@@ -147,7 +145,7 @@ int main(int argc, char** argv) {
     running = nullptr;
     // No shortcut may reach the application while it goes away.
     (void)desktop.shortcuts->unregister_all();
-    program::finish_exit(application);
+    program::finish_exit(composed);
     runtime.shutdown();
     auth::set_connection_owners(nullptr);
     return status;

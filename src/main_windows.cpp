@@ -5,7 +5,6 @@
 #include "app/command_dispatcher.h"
 #include "app/runtime.h"
 #include "auth/login_listener.h"
-#include "dictation/capture_source.h"
 #include "platform/windows/shell_webview2.h"
 #include "platform/windows/single_instance_window.h"
 #include "platform/windows/wide_text.h"
@@ -120,8 +119,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     program::Application& composed = **made;
     app::App& application = composed.app;
-    // Dictations record from the microphone through the audio system above.
-    application.set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
     app::CommandDispatcher dispatcher(application, program::application_commands(composed));
     (*shell)->set_command_handler(
         [&dispatcher](const std::string& name, const nlohmann::json& args, app::Reply reply) {
@@ -141,7 +138,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     running = nullptr;
     // No shortcut may reach the application while it goes away.
     (void)(*facilities)->shortcuts.unregister_all();
-    program::finish_exit(application);
+    program::finish_exit(composed);
     runtime.shutdown();
     auth::set_connection_owners(nullptr);
     return status;

@@ -164,19 +164,18 @@ int main(int argc, char** argv) {
     }
     program::Application& composed = **made;
     app::App& application = composed.app;
-    application.set_settings_path(folder / "preferences.json");
-    application.register_state(
-        std::make_unique<app::AppState>(application.executor(), settings::Settings{}));
-    application.state().session = testing::sign_in_at(service.base_url(), service.ca_file());
+    composed.settings.file = folder / "preferences.json";
+    application.mark_started();
+    composed.account.session = testing::sign_in_at(service.base_url(), service.ca_file());
     app::CommandDispatcher dispatcher(application, program::application_commands(composed));
 
     std::vector<double> stop_to_finish;
     std::vector<double> result_to_shown;
     std::vector<double> cpu_per_second;
     for (int i = 0; i < dictations; ++i) {
-        application.set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>(
+        composed.capture_source = std::make_shared<dictation::SyntheticCaptureSource>(
             dictation::SyntheticCaptureSource::Options{
-                .stop_after_bytes = static_cast<std::uint64_t>(seconds) * 32000}));
+                .stop_after_bytes = static_cast<std::uint64_t>(seconds) * 32000});
         shell.clear();
         const double cpu_before = cpu_seconds();
         std::promise<void> answered;
@@ -184,7 +183,7 @@ int main(int argc, char** argv) {
                             [&answered](const Result<nlohmann::json>&) { answered.set_value(); });
         answered.get_future().wait();
         shell.wait_for_end();
-        while (application.state().active_dictation.get()) {
+        while (composed.dictation.active.get()) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const double cpu_used = cpu_seconds() - cpu_before;

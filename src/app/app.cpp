@@ -9,10 +9,4 @@ App::App(platform::Platform platform, boost::asio::any_io_executor executor,
       m_blocking_executor(std::move(blocking_executor)), m_timings(timings),
       m_addresses(std::move(addresses)), m_service_client(std::move(service_client)) {}
 
-void App::register_state(std::unique_ptr<AppState> state) {
-    if (m_state == nullptr) {
-        m_state = std::move(state);
-    }
-}
-
 } // namespace voxlet::app

@@ -1,29 +1,23 @@
 #pragma once
 
 #include "app/app_config.h"
-#include "app/app_state.h"
 #include "app/timings.h"
 #include "domain/desktop_paths.h"
 #include "platform/platform.h"
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include <filesystem>
 #include <memory>
 
 namespace voxlet::api {
 class ServiceClient;
 }
 
-namespace voxlet::dictation {
-class CaptureSource;
-}
-
 namespace voxlet::app {
 
 // The application handle: the platform facilities, the runtime's executors, the timing table, the
-// service addresses, the service client and, once the setup step has run, the shared state.
-// The program composes it with program::make_app, which makes the client first.
+// service addresses and the service client. The program composes it with program::make_app, which
+// makes the client first; each feature's state lives beside it in program::Application.
 class App {
 public:
     App(platform::Platform platform, boost::asio::any_io_executor executor,
@@ -39,24 +33,10 @@ public:
     // The one client for the service, shared by every task (see api::service_client).
     api::ServiceClient& service_client() { return *m_service_client; }
 
-    // Registers the state once; a second registration is dropped.
-    void register_state(std::unique_ptr<AppState> state);
-    [[nodiscard]] bool has_state() const { return m_state != nullptr; }
-    // Only valid after the setup step registered the state.
-    AppState& state() { return *m_state; }
-
-    // The folder of the settings file, fixed by the setup step.
-    void set_settings_path(std::filesystem::path path) { m_settings_path = std::move(path); }
-    const std::filesystem::path& settings_path() const { return m_settings_path; }
-
-    // Where dictations take their audio from; none means the microphone (see
-    // dictation::capture_source).
-    void set_capture_source(std::shared_ptr<dictation::CaptureSource> source) {
-        m_capture_source = std::move(source);
-    }
-    const std::shared_ptr<dictation::CaptureSource>& capture_source() const {
-        return m_capture_source;
-    }
+    // Commands are refused with "Voxlet is still starting." until the setup step has loaded the
+    // settings; from then on they run. Both run on the user-interface thread, as dispatch does.
+    void mark_started() { m_started = true; }
+    [[nodiscard]] bool started() const { return m_started; }
 
     // The ways of typing, the clipboard and the shortcut the desktop session offers, chosen at
     // start-up; an X11 session's unless told otherwise.
@@ -70,9 +50,7 @@ private:
     Timings m_timings;
     ServiceAddresses m_addresses;
     std::shared_ptr<api::ServiceClient> m_service_client;
-    std::unique_ptr<AppState> m_state;
-    std::filesystem::path m_settings_path;
-    std::shared_ptr<dictation::CaptureSource> m_capture_source;
+    bool m_started = false;
     domain::DesktopPaths m_desktop_paths;
 };
 

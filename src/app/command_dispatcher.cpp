@@ -81,7 +81,7 @@ void CommandDispatcher::dispatch(std::string_view name, const nlohmann::json& ar
         reply(fail("Voxlet does not know the command " + std::string(name) + "."));
         return;
     }
-    if (!m_app.has_state()) {
+    if (!m_app.started()) {
         reply(fail("Voxlet is still starting. Try again in a moment."));
         return;
     }

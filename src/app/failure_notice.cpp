@@ -27,15 +27,14 @@ bool speaks_german(std::string_view ui_language) {
 
 } // namespace
 
-void notify_failure(App& app, std::string sentence) {
+void notify_failure(App& app, const Guarded<settings::Settings>& settings, std::string sentence) {
     // The window's visibility and the notifier belong to the user-interface thread.
-    (void)app.shell().post_to_ui([&app, sentence = std::move(sentence)] {
+    (void)app.shell().post_to_ui([&app, &settings, sentence = std::move(sentence)] {
         const auto visible = app.shell().is_visible(main_window);
         if (visible && *visible) {
             return;
         }
-        const bool german =
-            app.has_state() && speaks_german(app.state().settings.get().ui_language);
+        const bool german = speaks_german(settings.get().ui_language);
         const platform::Notice notice{.title = "Voxlet",
                                       .body = sentence,
                                       .action_label = german ? "Voxlet öffnen" : "Open Voxlet"};

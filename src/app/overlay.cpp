@@ -22,15 +22,16 @@ OverlayPlacement overlay_placement(const platform::Monitor& monitor, bool expand
     };
 }
 
-void schedule_overlay_hide(App& app, std::uint64_t sequence) {
+void schedule_overlay_hide(App& app, const std::atomic<std::uint64_t>& latest,
+                           std::uint64_t sequence) {
     auto timer =
         std::make_shared<boost::asio::steady_timer>(app.executor(), app.timings().overlay_hide);
-    timer->async_wait([&app, timer, sequence](const boost::system::error_code& error) {
+    timer->async_wait([&app, &latest, timer, sequence](const boost::system::error_code& error) {
         if (error) {
             return;
         }
-        app.shell().post_to_ui([&app, sequence] {
-            if (app.state().snapshot_sequence.load() == sequence) {
+        app.shell().post_to_ui([&app, &latest, sequence] {
+            if (latest.load() == sequence) {
                 (void)app.shell().hide(overlay_window);
             }
         });

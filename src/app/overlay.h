@@ -2,6 +2,7 @@
 
 #include "platform/shell.h"
 
+#include <atomic>
 #include <cstdint>
 
 namespace voxlet::app {
@@ -17,7 +18,9 @@ struct OverlayPlacement {
 // above the edge, in physical pixels.
 OverlayPlacement overlay_placement(const platform::Monitor& monitor, bool expanded);
 
-// Hides the overlay after the overlay delay, unless a newer snapshot was stored meanwhile.
-void schedule_overlay_hide(App& app, std::uint64_t sequence);
+// Hides the overlay after the overlay delay, unless a newer snapshot was stored meanwhile: the
+// snapshot counter `latest` (which must outlive the delay) still reads `sequence` then.
+void schedule_overlay_hide(App& app, const std::atomic<std::uint64_t>& latest,
+                           std::uint64_t sequence);
 
 } // namespace voxlet::app

@@ -7,8 +7,9 @@
 
 namespace voxlet::auth {
 
-boost::asio::awaitable<Result<std::string>> current_access_token(app::App& app) {
-    auto& state = app.state();
+boost::asio::awaitable<Result<std::string>> current_access_token(app::App& app,
+                                                                 AuthState& account) {
+    auto& state = account;
     // Held across the whole refresh, so at most one refresh is ever in flight.
     co_await state.session_lock.lock();
     AsyncLockGuard guard(state.session_lock);
@@ -40,6 +41,19 @@ boost::asio::awaitable<Result<std::string>> current_access_token(app::App& app) 
     }
     state.session = *renewed;
     co_return Result<std::string>(boost::system::in_place_value, renewed->access_token);
+}
+
+std::optional<std::string> valid_token_now(AuthState& account) {
+    if (!account.session_lock.try_lock()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> token;
+    if (account.session &&
+        account.session->has_valid_access_token(std::chrono::steady_clock::now())) {
+        token = account.session->access_token;
+    }
+    account.session_lock.unlock();
+    return token;
 }
 
 } // namespace voxlet::auth

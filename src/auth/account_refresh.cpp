@@ -7,8 +7,8 @@
 
 namespace voxlet::auth {
 
-boost::asio::awaitable<Result<nlohmann::json>> refresh_account(app::App& app) {
-    auto token = co_await current_access_token(app);
+boost::asio::awaitable<Result<nlohmann::json>> refresh_account(app::App& app, AuthState& account) {
+    auto token = co_await current_access_token(app, account);
     if (!token) {
         co_return token.error();
     }
@@ -20,8 +20,8 @@ boost::asio::awaitable<Result<nlohmann::json>> refresh_account(app::App& app) {
     if (!quota) {
         co_return quota.error();
     }
-    app.state().quota_snapshot.set(*quota);
-    publish_account_state(app, std::nullopt);
+    account.quota.set(QuotaSnapshot{.reply = *quota});
+    publish_account_state(app, account, std::nullopt);
     co_return std::move(*quota);
 }
 

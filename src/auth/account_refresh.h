@@ -1,5 +1,6 @@
 #pragma once
 
+#include "auth/auth_state.h"
 #include "base/result.h"
 
 #include <boost/asio/awaitable.hpp>
@@ -11,9 +12,9 @@ class App;
 
 namespace voxlet::auth {
 
-// Fetches the account's audio allowance, keeps it as the quota snapshot and publishes
+// Fetches the account's audio allowance, keeps it as the quota snapshot in `account` and publishes
 // `account-state`. On failure nothing changes and nothing is published; the caller decides what
 // the sentence means to it.
-boost::asio::awaitable<Result<nlohmann::json>> refresh_account(app::App& app);
+boost::asio::awaitable<Result<nlohmann::json>> refresh_account(app::App& app, AuthState& account);
 
 } // namespace voxlet::auth

@@ -5,27 +5,25 @@
 
 namespace voxlet::auth {
 
-nlohmann::json account_state_payload(app::App& app, bool connected) {
-    auto& state = app.state();
-    const auto quota = state.quota_snapshot.get();
-    const auto error = state.account_error.get();
+nlohmann::json account_state_payload(const AuthState& account, bool connected) {
+    const auto quota = account.quota.get();
+    const auto error = account.account_error.get();
     return nlohmann::json{
         {"connected", connected},
-        {"connecting", state.connecting.load()},
-        {"quota", quota ? *quota : nlohmann::json(nullptr)},
+        {"connecting", account.connecting.load()},
+        {"quota", quota ? quota->reply : nlohmann::json(nullptr)},
         {"error", error ? nlohmann::json(*error) : nlohmann::json(nullptr)},
     };
 }
 
-void publish_account_state(app::App& app, std::optional<std::string> error) {
-    auto& state = app.state();
-    state.account_error.set(std::move(error));
+void publish_account_state(app::App& app, AuthState& account, std::optional<std::string> error) {
+    account.account_error.set(std::move(error));
     bool connected = true;
-    if (state.session_lock.try_lock()) {
-        connected = state.session.has_value();
-        state.session_lock.unlock();
+    if (account.session_lock.try_lock()) {
+        connected = account.session.has_value();
+        account.session_lock.unlock();
     }
-    (void)app.shell().emit(app::events::account_state, account_state_payload(app, connected));
+    (void)app.shell().emit(app::events::account_state, account_state_payload(account, connected));
 }
 
 } // namespace voxlet::auth

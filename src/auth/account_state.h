@@ -1,5 +1,7 @@
 #pragma once
 
+#include "auth/auth_state.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -12,10 +14,11 @@ class App;
 namespace voxlet::auth {
 
 // The `account-state` payload: `connected`, `connecting`, `quota` and `error`.
-nlohmann::json account_state_payload(app::App& app, bool connected);
+nlohmann::json account_state_payload(const AuthState& account, bool connected);
 
-// Records `error` as the account error (none clears it) and sends `account-state` to every window.
-// Never waits for the session lock: while it is busy the account counts as connected.
-void publish_account_state(app::App& app, std::optional<std::string> error);
+// Records `error` as the account error in `account` (none clears it) and sends `account-state` to
+// every window. Never waits for the session lock: while it is busy the account counts as
+// connected.
+void publish_account_state(app::App& app, AuthState& account, std::optional<std::string> error);
 
 } // namespace voxlet::auth

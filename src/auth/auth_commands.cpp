@@ -4,10 +4,10 @@
 
 namespace voxlet::auth {
 
-std::vector<app::Command> auth_commands() {
+std::vector<app::Command> auth_commands(AuthState& account) {
     return {
-        {"refresh_quota", {}, app::AsyncHandler([](app::App& app, const nlohmann::json&) {
-             return refresh_account(app);
+        {"refresh_quota", {}, app::AsyncHandler([&account](app::App& app, const nlohmann::json&) {
+             return refresh_account(app, account);
          })},
     };
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "auth/auth_session.h"
 #include "base/result.h"
-#include "domain/auth_session.h"
 
 #include <string>
 #include <string_view>

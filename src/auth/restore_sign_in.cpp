@@ -19,7 +19,8 @@ namespace voxlet::auth {
 namespace {
 
 // The outcome of bringing back the stored sign-in: none, or the sentence for the account error.
-boost::asio::awaitable<std::optional<std::string>> restore_stored_session(app::App& app) {
+boost::asio::awaitable<std::optional<std::string>> restore_stored_session(app::App& app,
+                                                                          AuthState& account) {
     auto stored = co_await load_credential(app);
     if (!stored) {
         co_return stored.error().text();
@@ -27,28 +28,29 @@ boost::asio::awaitable<std::optional<std::string>> restore_stored_session(app::A
     if (!*stored) {
         co_return std::nullopt;
     }
-    auto& state = app.state();
-    co_await state.session_lock.lock();
+    co_await account.session_lock.lock();
     // An empty token that expires now: the first token request refreshes it.
-    state.session = AuthSession{.client_id = (*stored)->client_id,
-                                .refresh_token = (*stored)->refresh_token,
-                                .access_token = {},
-                                .expires_at = std::chrono::steady_clock::now()};
-    state.session_lock.unlock();
-    auto refreshed = co_await refresh_account(app);
+    account.session = AuthSession{.client_id = (*stored)->client_id,
+                                  .refresh_token = (*stored)->refresh_token,
+                                  .access_token = {},
+                                  .expires_at = std::chrono::steady_clock::now()};
+    account.session_lock.unlock();
+    auto refreshed = co_await refresh_account(app, account);
     if (!refreshed) {
         co_return refreshed.error().text();
     }
     co_return std::nullopt;
 }
 
-boost::asio::awaitable<void> restore_sign_in(app::App& app, std::function<void()> when_restored) {
-    const auto outcome = co_await restore_stored_session(app);
+boost::asio::awaitable<void> restore_sign_in(app::App& app, AuthState& account,
+                                             telemetry::UsageEvents& events,
+                                             std::function<void()> when_restored) {
+    const auto outcome = co_await restore_stored_session(app, account);
     if (!outcome) {
         // Without a stored sign-in there is no token and the event is dropped.
-        telemetry::send_usage_event(app, "app_connected", nlohmann::json::object());
+        telemetry::send_usage_event(app, events, "app_connected", nlohmann::json::object());
     }
-    publish_account_state(app, outcome);
+    publish_account_state(app, account, outcome);
     if (when_restored) {
         (void)app.shell().post_to_ui(std::move(when_restored));
     }
@@ -58,20 +60,21 @@ boost::asio::awaitable<void> restore_sign_in(app::App& app, std::function<void()
         pause.expires_after(app.timings().account_refresh);
         co_await pause.async_wait(as_values);
         // When signed out this fails with "Sign in to connect this computer." and nothing shows.
-        (void)co_await refresh_account(app);
+        (void)co_await refresh_account(app, account);
     }
 }
 
 } // namespace
 
-void start_restore_sign_in(app::App& app, std::function<void()> when_restored) {
-    boost::asio::co_spawn(app.executor(), restore_sign_in(app, std::move(when_restored)),
-                          [](const std::exception_ptr& failure) {
-                              if (failure) {
-                                  std::cerr
-                                      << "Voxlet: restoring the sign-in stopped unexpectedly.\n";
-                              }
-                          });
+void start_restore_sign_in(app::App& app, AuthState& account, telemetry::UsageEvents& events,
+                           std::function<void()> when_restored) {
+    boost::asio::co_spawn(
+        app.executor(), restore_sign_in(app, account, events, std::move(when_restored)),
+        [](const std::exception_ptr& failure) {
+            if (failure) {
+                std::cerr << "Voxlet: restoring the sign-in stopped unexpectedly.\n";
+            }
+        });
 }
 
 } // namespace voxlet::auth

@@ -81,7 +81,8 @@ asio::awaitable<Result<std::string>> wait_for_browser(app::App& app, tcp::accept
 }
 
 // The whole sign-in; its result is none on success or the sentence that ended it.
-asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app) {
+asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app, AuthState& account,
+                                                        telemetry::UsageEvents& events) {
     auto acceptor = open_listener(co_await asio::this_coro::executor);
     if (!acceptor) {
         co_return acceptor.error().text();
@@ -148,16 +149,15 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app) {
         co_return saved.error().text();
     }
 
-    auto& shared = app.state();
-    co_await shared.session_lock.lock();
-    shared.session = std::move(*session);
-    shared.session_lock.unlock();
+    co_await account.session_lock.lock();
+    account.session = std::move(*session);
+    account.session_lock.unlock();
 
     // The computer is connected from here on, even when the allowance cannot be fetched.
-    if (auto refreshed = co_await refresh_account(app); !refreshed) {
+    if (auto refreshed = co_await refresh_account(app, account); !refreshed) {
         co_return refreshed.error().text();
     }
-    telemetry::send_usage_event(app, "app_connected", nlohmann::json::object());
+    telemetry::send_usage_event(app, events, "app_connected", nlohmann::json::object());
     (void)app.shell().post_to_ui([&app] {
         (void)app.shell().show(app::main_window);
         (void)app.shell().focus(app::main_window);
@@ -167,17 +167,18 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app) {
 
 } // namespace
 
-void start_sign_in_task(app::App& app) {
+void start_sign_in_task(app::App& app, AuthState& account, telemetry::UsageEvents& events) {
     // A strand keeps the listener, its read limits and the overall time limit on one thread at a
     // time.
-    asio::co_spawn(asio::make_strand(app.executor()), run_sign_in(app),
-                   [&app](const std::exception_ptr& failure, std::optional<std::string> outcome) {
-                       if (failure) {
-                           outcome = "Sign-in could not finish. Please start again.";
-                       }
-                       app.state().connecting.store(false);
-                       publish_account_state(app, std::move(outcome));
-                   });
+    asio::co_spawn(
+        asio::make_strand(app.executor()), run_sign_in(app, account, events),
+        [&app, &account](const std::exception_ptr& failure, std::optional<std::string> outcome) {
+            if (failure) {
+                outcome = "Sign-in could not finish. Please start again.";
+            }
+            account.connecting.store(false);
+            publish_account_state(app, account, std::move(outcome));
+        });
 }
 
 } // namespace voxlet::auth

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "auth/auth_state.h"
+#include "telemetry/usage_events.h"
+
 namespace voxlet::app {
 class App;
 }
 
 namespace voxlet::auth {
 
-// Starts the browser sign-in on the runtime without waiting for it. The `connecting` flag is
-// already set; the task clears it when it ends and publishes `account-state` with the outcome.
-void start_sign_in_task(app::App& app);
+// Starts the browser sign-in on the runtime without waiting for it. The `connecting` flag of
+// `account` is already set; the task clears it when it ends and publishes `account-state` with
+// the outcome. A sign-in that connects is reported through `events`.
+void start_sign_in_task(app::App& app, AuthState& account, telemetry::UsageEvents& events);
 
 } // namespace voxlet::auth

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "auth/auth_session.h"
 #include "auth/credential.h"
 #include "base/result.h"
-#include "domain/auth_session.h"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -1,7 +1,5 @@
 #include "dictation/capture_source.h"
 
-#include "app/app.h"
-
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -106,11 +104,11 @@ void run_synthetic(const SyntheticCaptureSource::Options& options,
 
 } // namespace
 
-void MicrophoneCaptureSource::start(app::App& app, audio::CaptureRequest request) {
-    audio::start_capture(app.platform().audio, m_cues, m_runs, std::move(request));
+void MicrophoneCaptureSource::start(audio::CaptureRequest request) {
+    audio::start_capture(m_audio, m_cues, m_runs, std::move(request));
 }
 
-void SyntheticCaptureSource::start(app::App&, audio::CaptureRequest request) {
+void SyntheticCaptureSource::start(audio::CaptureRequest request) {
     m_runs.start([options = m_options, request = std::move(request)] {
         run_synthetic(options, request);
         audio::send_blocking(*request.events, audio::capture::Stopped{});
@@ -122,17 +120,6 @@ std::vector<std::uint8_t> SyntheticCaptureSource::tone_bytes(std::uint64_t count
     bytes.reserve(count);
     append_audio(bytes, 0, count, Signal::Tone);
     return bytes;
-}
-
-CaptureSource& capture_source(app::App& app) {
-    if (!app.capture_source()) {
-        app.set_capture_source(std::make_shared<MicrophoneCaptureSource>());
-    }
-    return *app.capture_source();
-}
-
-void set_capture_source(app::App& app, std::shared_ptr<CaptureSource> source) {
-    app.set_capture_source(std::move(source));
 }
 
 } // namespace voxlet::dictation

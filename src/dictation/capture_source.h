@@ -2,16 +2,13 @@
 
 #include "audio/capture_run.h"
 #include "base/sentence.h"
+#include "platform/audio.h"
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
-
-namespace voxlet::app {
-class App;
-}
 
 namespace voxlet::dictation {
 
@@ -21,7 +18,7 @@ namespace voxlet::dictation {
 class CaptureSource {
 public:
     virtual ~CaptureSource() = default;
-    virtual void start(app::App& app, audio::CaptureRequest request) = 0;
+    virtual void start(audio::CaptureRequest request) = 0;
     // Waits until every run started so far has ended; a run ends soon after its stop flag is set.
     virtual void join_runs() = 0;
 };
@@ -31,10 +28,12 @@ public:
 // platform's audio system must outlive the source.
 class MicrophoneCaptureSource final : public CaptureSource {
 public:
-    void start(app::App& app, audio::CaptureRequest request) override;
+    explicit MicrophoneCaptureSource(platform::AudioSystem& audio) : m_audio(audio) {}
+    void start(audio::CaptureRequest request) override;
     void join_runs() override { m_runs.join_all(); }
 
 private:
+    platform::AudioSystem& m_audio;
     std::shared_ptr<audio::CuePlayer> m_cues = std::make_shared<audio::CuePlayer>();
     audio::CaptureThreads m_runs; // declared last: joined before the cue player goes
 };
@@ -63,7 +62,7 @@ public:
 
     SyntheticCaptureSource() = default;
     explicit SyntheticCaptureSource(Options options) : m_options(std::move(options)) {}
-    void start(app::App& app, audio::CaptureRequest request) override;
+    void start(audio::CaptureRequest request) override;
     void join_runs() override { m_runs.join_all(); }
 
     // The first `count` bytes every tone run produces, to check what the service received.
@@ -73,10 +72,5 @@ private:
     Options m_options;
     audio::CaptureThreads m_runs;
 };
-
-// The capture source of this application: the one set with `set_capture_source`, else the
-// microphone (a source the application keeps from first use until it ends).
-CaptureSource& capture_source(app::App& app);
-void set_capture_source(app::App& app, std::shared_ptr<CaptureSource> source);
 
 } // namespace voxlet::dictation

@@ -6,13 +6,13 @@
 
 namespace voxlet::dictation {
 
-Settled settle_manual_result(app::App& app, const DictationSnapshot& result, ManualClose how) {
-    auto& state = app.state();
-    return state.current_snapshot.with([&](DictationSnapshot& current) -> Settled {
+Settled settle_manual_result(DictationState& dictation, const DictationSnapshot& result,
+                             ManualClose how) {
+    return dictation.current_snapshot.with([&](DictationSnapshot& current) -> Settled {
         if (!manual_copy_pending(current) || current.id != result.id) {
             return {};
         }
-        state.last_result.with([&](std::optional<DictationSnapshot>& last) {
+        dictation.last_result.with([&](std::optional<DictationSnapshot>& last) {
             if (!last) {
                 return;
             }
@@ -23,13 +23,13 @@ Settled settle_manual_result(app::App& app, const DictationSnapshot& result, Man
             }
         });
         current = DictationSnapshot::idle();
-        return Settled{.done = true, .sequence = state.snapshot_sequence.fetch_add(1) + 1};
+        return Settled{.done = true, .sequence = dictation.snapshot_sequence.fetch_add(1) + 1};
     });
 }
 
-void finish_manual_result(app::App& app, std::uint64_t sequence) {
-    app.shell().post_to_ui([&app, sequence] {
-        if (app.state().snapshot_sequence.load() != sequence) {
+void finish_manual_result(app::App& app, const DictationState& dictation, std::uint64_t sequence) {
+    app.shell().post_to_ui([&app, &dictation, sequence] {
+        if (dictation.snapshot_sequence.load() != sequence) {
             return;
         }
         (void)app.shell().emit(app::events::dictation_state, to_json(DictationSnapshot::idle()));

@@ -1,6 +1,5 @@
 #include "dictation/pending_result.h"
 
-#include "app/app.h"
 #include "base/durable_file.h"
 
 #include <nlohmann/json.hpp>
@@ -34,12 +33,13 @@ std::optional<std::string> read_pending_dictation_id(const fs::path& folder) {
     return id->get<std::string>();
 }
 
-void set_pending_dictation(app::App& app, std::optional<std::string> id) {
-    app.state().pending_dictation_id.set(id);
-    if (app.settings_path().empty()) {
+void set_pending_dictation(const settings::SettingsState& settings, DictationState& dictation,
+                           std::optional<std::string> id) {
+    dictation.pending_id.set(id);
+    if (settings.file.empty()) {
         return;
     }
-    const auto folder = app.settings_path().parent_path();
+    const auto folder = settings.file.parent_path();
     const auto file = folder / pending_result_file_name;
     std::error_code ignored;
     if (!id) {

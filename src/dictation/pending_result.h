@@ -1,14 +1,13 @@
 #pragma once
 
+#include "dictation/dictation_state.h"
+#include "settings/settings_state.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace voxlet::app {
-class App;
-}
 
 namespace voxlet::dictation {
 
@@ -24,9 +23,10 @@ bool is_dictation_id(std::string_view id);
 // `folder` holds a well-formed one; anything else is ignored without a word.
 std::optional<std::string> read_pending_dictation_id(const std::filesystem::path& folder);
 
-// Replaces the pending dictation id, and writes {"id":…} to "pending-result.json" durably (or
-// deletes the file for none). File failures are ignored: the id in memory still guards new
-// dictations.
-void set_pending_dictation(app::App& app, std::optional<std::string> id);
+// Replaces the pending dictation id in `dictation`, and writes {"id":…} to "pending-result.json"
+// beside the settings file of `settings` durably (or deletes the file for none). File failures are
+// ignored: the id in memory still guards new dictations.
+void set_pending_dictation(const settings::SettingsState& settings, DictationState& dictation,
+                           std::optional<std::string> id);
 
 } // namespace voxlet::dictation

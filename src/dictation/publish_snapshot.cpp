@@ -46,15 +46,15 @@ void update_windows(app::App& app, const DictationSnapshot& snapshot) {
 
 } // namespace
 
-void publish_snapshot(app::App& app, const DictationSnapshot& snapshot) {
-    auto& state = app.state();
+void publish_snapshot(app::App& app, const settings::SettingsState& settings,
+                      DictationState& dictation, const DictationSnapshot& snapshot) {
     // Sequence, store and event are taken together so the windows receive snapshots in the order
     // they were stored, and a delayed action can tell whether anything newer exists.
-    const std::uint64_t sequence = state.current_snapshot.with([&](DictationSnapshot& current) {
-        const std::uint64_t next = state.snapshot_sequence.fetch_add(1) + 1;
+    const std::uint64_t sequence = dictation.current_snapshot.with([&](DictationSnapshot& current) {
+        const std::uint64_t next = dictation.snapshot_sequence.fetch_add(1) + 1;
         current = snapshot;
         if (snapshot.phase == DictationPhase::Success) {
-            state.last_result.set(snapshot);
+            dictation.last_result.set(snapshot);
         }
         (void)app.shell().emit(app::events::dictation_state, to_json(snapshot));
         return next;
@@ -64,15 +64,15 @@ void publish_snapshot(app::App& app, const DictationSnapshot& snapshot) {
     // learns why the dictation failed. A cancel (the person's own, or the quit's) is no failure
     // to tell them about.
     if (snapshot.phase == DictationPhase::Error && snapshot.message) {
-        const auto active = state.active_dictation.get();
+        const auto active = dictation.active.get();
         if (!active || !active->cancelled.load()) {
-            app::notify_failure(app, *snapshot.message);
+            app::notify_failure(app, settings.values, *snapshot.message);
         }
     }
 
     if (snapshot.phase == DictationPhase::Error ||
         (snapshot.phase == DictationPhase::Success && !manual_copy_pending(snapshot))) {
-        app::schedule_overlay_hide(app, sequence);
+        app::schedule_overlay_hide(app, dictation.snapshot_sequence, sequence);
     }
 }
 

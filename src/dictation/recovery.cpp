@@ -12,9 +12,9 @@ namespace voxlet::dictation {
 namespace asio = boost::asio;
 using nlohmann::json;
 
-asio::awaitable<Status> recover_result(app::App& app) {
-    auto& state = app.state();
-    const auto pending = state.pending_dictation_id.get();
+asio::awaitable<Status> recover_result(app::App& app, const settings::SettingsState& settings,
+                                       auth::AuthState& account, DictationState& dictation) {
+    const auto pending = dictation.pending_id.get();
     if (!pending) {
         co_return fail("There is no pending recording to recover.");
     }
@@ -25,7 +25,7 @@ asio::awaitable<Status> recover_result(app::App& app) {
     recovery->started_at = std::chrono::steady_clock::now();
     recovery->stop->store(true);
     recovery->finishing.store(true);
-    const bool occupied = state.active_dictation.with([&](auto& active) {
+    const bool occupied = dictation.active.with([&](auto& active) {
         if (active) {
             return true;
         }
@@ -36,10 +36,10 @@ asio::awaitable<Status> recover_result(app::App& app) {
         co_return fail("Finish your current dictation first.");
     }
 
-    publish_snapshot(app, DictationSnapshot::transcribing(*pending));
+    publish_snapshot(app, settings, dictation, DictationSnapshot::transcribing(*pending));
     const auto deadline = std::chrono::steady_clock::now() + app.timings().result_deadline;
-    auto result = co_await poll_dictation_result(app, deadline, *pending, *recovery);
-    state.active_dictation.with([&](auto& active) {
+    auto result = co_await poll_dictation_result(app, account, deadline, *pending, *recovery);
+    dictation.active.with([&](auto& active) {
         if (active == recovery) {
             active.reset();
         }
@@ -47,41 +47,43 @@ asio::awaitable<Status> recover_result(app::App& app) {
     // A quit waits for this; a polling recovery has nothing to tell the service first.
     recovery->released.complete();
     if (!result) {
-        publish_snapshot(app, DictationSnapshot::error(result.error().text()));
+        publish_snapshot(app, settings, dictation, DictationSnapshot::error(result.error().text()));
         co_return result.error();
     }
     // A reply that is not an object is as incomplete as one without a finished transcript.
     const bool complete = result->is_object() && result->value("state", json()) == "complete" &&
                           result->value("text", json()).is_string();
     if (recovery->cancelled.load() || !complete) {
-        set_pending_dictation(app, std::nullopt);
+        set_pending_dictation(settings, dictation, std::nullopt);
         const auto sentence =
             "This dictation did not complete, or the recovery period has expired.";
-        publish_snapshot(app, DictationSnapshot::error(sentence));
+        publish_snapshot(app, settings, dictation, DictationSnapshot::error(sentence));
         co_return fail(sentence);
     }
-    const bool manual = state.settings.get().output == settings::Output::Manual;
+    const bool manual = settings.values.get().output == settings::Output::Manual;
     publish_snapshot(
-        app, DictationSnapshot::success(
-                 *pending, (*result)["text"].get<std::string>(),
-                 output::DeliveryResult{.inserted = false,
-                                        .copied = false,
-                                        .message = manual ? output::DeliveryMessage::ManualCopy
-                                                          : output::DeliveryMessage::Recovered},
-                 result->value("billed_seconds", json())));
-    set_pending_dictation(app, std::nullopt);
+        app, settings, dictation,
+        DictationSnapshot::success(
+            *pending, (*result)["text"].get<std::string>(),
+            output::DeliveryResult{.inserted = false,
+                                   .copied = false,
+                                   .message = manual ? output::DeliveryMessage::ManualCopy
+                                                     : output::DeliveryMessage::Recovered},
+            result->value("billed_seconds", json())));
+    set_pending_dictation(settings, dictation, std::nullopt);
     co_return Status{};
 }
 
-asio::awaitable<Status> discard_result(app::App& app) {
-    const auto pending = app.state().pending_dictation_id.get();
+asio::awaitable<Status> discard_result(app::App& app, const settings::SettingsState& settings,
+                                       auth::AuthState& account, DictationState& dictation) {
+    const auto pending = dictation.pending_id.get();
     if (!pending) {
         // Also removes a stray file.
-        set_pending_dictation(app, std::nullopt);
-        publish_snapshot(app, DictationSnapshot::idle());
+        set_pending_dictation(settings, dictation, std::nullopt);
+        publish_snapshot(app, settings, dictation, DictationSnapshot::idle());
         co_return Status{};
     }
-    auto token = co_await auth::current_access_token(app);
+    auto token = co_await auth::current_access_token(app, account);
     if (!token) {
         co_return token.error();
     }
@@ -96,8 +98,8 @@ asio::awaitable<Status> discard_result(app::App& app) {
     }
     const auto status = response->status();
     if (status == 404 || (status >= 200 && status < 300)) {
-        set_pending_dictation(app, std::nullopt);
-        publish_snapshot(app, DictationSnapshot::idle());
+        set_pending_dictation(settings, dictation, std::nullopt);
+        publish_snapshot(app, settings, dictation, DictationSnapshot::idle());
         co_return Status{};
     }
     co_return fail("Could not cancel the pending dictation.");
@@ -114,18 +116,21 @@ Result<json> answer(const Status& status) {
 
 } // namespace
 
-std::vector<app::Command> dictation_commands() {
+std::vector<app::Command> dictation_commands(const settings::SettingsState& settings,
+                                             auth::AuthState& account, DictationState& dictation) {
     return {
         {"recover_result",
          {},
-         app::AsyncHandler([](app::App& app, json) -> asio::awaitable<Result<json>> {
-             const auto status = co_await recover_result(app);
+         app::AsyncHandler([&settings, &account,
+                            &dictation](app::App& app, json) -> asio::awaitable<Result<json>> {
+             const auto status = co_await recover_result(app, settings, account, dictation);
              co_return answer(status);
          })},
         {"discard_result",
          {},
-         app::AsyncHandler([](app::App& app, json) -> asio::awaitable<Result<json>> {
-             const auto status = co_await discard_result(app);
+         app::AsyncHandler([&settings, &account,
+                            &dictation](app::App& app, json) -> asio::awaitable<Result<json>> {
+             const auto status = co_await discard_result(app, settings, account, dictation);
              co_return answer(status);
          })},
     };

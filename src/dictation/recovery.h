@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/command_dispatcher.h"
+#include "auth/auth_state.h"
 #include "base/result.h"
+#include "dictation/dictation_state.h"
+#include "settings/settings_state.h"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -15,12 +18,18 @@ namespace voxlet::dictation {
 
 // Fetches the pending dictation's result from the service and shows it for copying; the pending
 // id is kept when the result could not be fetched.
-boost::asio::awaitable<Status> recover_result(app::App& app);
+boost::asio::awaitable<Status> recover_result(app::App& app,
+                                              const settings::SettingsState& settings,
+                                              auth::AuthState& account, DictationState& dictation);
 
 // Deletes the pending dictation on the service and forgets it.
-boost::asio::awaitable<Status> discard_result(app::App& app);
+boost::asio::awaitable<Status> discard_result(app::App& app,
+                                              const settings::SettingsState& settings,
+                                              auth::AuthState& account, DictationState& dictation);
 
-// The dictation's commands that are not part of the core: `recover_result`, `discard_result`.
-std::vector<app::Command> dictation_commands();
+// The dictation's commands that are not part of the core: `recover_result`, `discard_result`, on
+// `settings`, `account` and `dictation`, which outlive the dispatcher.
+std::vector<app::Command> dictation_commands(const settings::SettingsState& settings,
+                                             auth::AuthState& account, DictationState& dictation);
 
 } // namespace voxlet::dictation

@@ -44,7 +44,8 @@ asio::awaitable<Deleted> delete_service_dictation(app::App& app, const std::stri
 }
 
 asio::awaitable<Result<nlohmann::json>>
-poll_dictation_result(app::App& app, std::chrono::steady_clock::time_point deadline,
+poll_dictation_result(app::App& app, auth::AuthState& account,
+                      std::chrono::steady_clock::time_point deadline,
                       const std::string& dictation_id, const ActiveDictation& dictation) {
     asio::steady_timer pause(co_await asio::this_coro::executor);
     for (;; pause.expires_after(app.timings().poll_interval),
@@ -56,7 +57,7 @@ poll_dictation_result(app::App& app, std::chrono::steady_clock::time_point deadl
         if (dictation.cancelled.load()) {
             co_return fail("Result recovery cancelled. Reopen the app to check this recording.");
         }
-        auto token = co_await auth::current_access_token(app);
+        auto token = co_await auth::current_access_token(app, account);
         if (!token) {
             continue;
         }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "auth/auth_state.h"
 #include "base/result.h"
-#include "domain/active_dictation.h"
+#include "dictation/active_dictation.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <nlohmann/json.hpp>
@@ -27,7 +28,8 @@ boost::asio::awaitable<Deleted> delete_service_dictation(app::App& app,
 // has none yet or cannot be reached, until the deadline or the dictation's cancel. Answers the
 // result object, whatever its state, or the sentence for the user.
 boost::asio::awaitable<Result<nlohmann::json>>
-poll_dictation_result(app::App& app, std::chrono::steady_clock::time_point deadline,
+poll_dictation_result(app::App& app, auth::AuthState& account,
+                      std::chrono::steady_clock::time_point deadline,
                       const std::string& dictation_id, const ActiveDictation& dictation);
 
 } // namespace voxlet::dictation

@@ -78,8 +78,12 @@ std::int64_t milliseconds_since(Clock::time_point start) {
 // however the session ends. Everything runs on one strand.
 class Session {
 public:
-    Session(app::App& app, permissions::PermissionsState& permissions, SessionStart start)
-        : m_app(app), m_permissions(permissions), m_start(std::move(start)) {}
+    Session(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
+            telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
+            DictationState& dictation, CaptureSource& capture, SessionStart start)
+        : m_app(app), m_settings_state(settings), m_account(account), m_events(events),
+          m_permissions(permissions), m_dictation(dictation), m_capture(capture),
+          m_start(std::move(start)) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() { release(); }
@@ -99,7 +103,7 @@ public:
             co_await report_failure(sentence);
         }
         release();
-        (void)co_await auth::refresh_account(m_app);
+        (void)co_await auth::refresh_account(m_app, m_account);
     }
 
 private:
@@ -120,7 +124,7 @@ private:
 
     // The access token, and a microphone the permission state does not rule out.
     asio::awaitable<Status> authorize() {
-        auto token = co_await auth::current_access_token(m_app);
+        auto token = co_await auth::current_access_token(m_app, m_account);
         if (!token) {
             co_return token.error();
         }
@@ -134,18 +138,18 @@ private:
 
     // Checks the allowance, starts the capture and, beside it, the stream's set-up.
     asio::awaitable<Status> set_up() {
-        m_settings = m_app.state().settings.get();
-        m_allowance_seconds = allowance_limit(m_app.state().quota_snapshot.get());
+        m_settings = m_settings_state.values.get();
+        const auto quota = m_account.quota.get();
+        m_allowance_seconds = allowance_limit(quota ? std::optional(quota->reply) : std::nullopt);
         if (m_allowance_seconds == 0) {
             co_return fail("Your audio allowance is used up. Upgrade or wait until it resets.");
         }
         const auto executor = co_await asio::this_coro::executor;
         m_queue = audio::make_capture_queue(executor);
-        capture_source(m_app).start(m_app,
-                                    audio::CaptureRequest{.microphone = m_settings.microphone,
-                                                          .stop = active().stop,
-                                                          .events = m_queue,
-                                                          .cues = m_settings.sounds});
+        m_capture.start(audio::CaptureRequest{.microphone = m_settings.microphone,
+                                              .stop = active().stop,
+                                              .events = m_queue,
+                                              .cues = m_settings.sounds});
         m_capture_start = Clock::now();
         m_last_level_sent = m_capture_start;
         m_waiter.emplace(executor, m_queue, m_app.timings().audio_tick);
@@ -184,10 +188,10 @@ private:
             co_return created.error();
         }
         const auto id = (*created)["id"].get<std::string>();
-        set_pending_dictation(m_app, id);
+        set_pending_dictation(m_settings_state, m_dictation, id);
         if (cancelled()) {
             co_await abandon(id);
-            publish_snapshot(m_app, DictationSnapshot::idle());
+            publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::idle());
             co_return fail(recording_cancelled);
         }
         const auto stream_url = created->contains("stream_url") ? (*created)["stream_url"] : json();
@@ -211,7 +215,7 @@ private:
         if (cancelled()) {
             connection.reset();
             co_await abandon(id);
-            publish_snapshot(m_app, DictationSnapshot::idle());
+            publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::idle());
             co_return fail(recording_cancelled);
         }
         if (auto& answer = std::get<0>(ready); !answer) {
@@ -326,9 +330,10 @@ private:
         }
         if (m_bytes_sent < shortest_dictation) {
             co_await delete_service_dictation(m_app, m_access_token, ready.dictation_id);
-            set_pending_dictation(m_app, std::nullopt);
+            set_pending_dictation(m_settings_state, m_dictation, std::nullopt);
             publish_snapshot(
-                m_app, DictationSnapshot::idle("Hold the shortcut a little longer to record."));
+                m_app, m_settings_state, m_dictation,
+                DictationSnapshot::idle("Hold the shortcut a little longer to record."));
             co_return Status{};
         }
         auto result = co_await await_transcript(connection, ready.dictation_id);
@@ -363,7 +368,7 @@ private:
     // Ends the audio and waits for the transcript: from the stream, else by polling the service.
     asio::awaitable<Result<json>> await_transcript(DictationStream& connection,
                                                    const std::string& id) {
-        publish_snapshot(m_app, DictationSnapshot::transcribing(id));
+        publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::transcribing(id));
         active().finishing.store(true);
         co_await send_finish(connection, m_app.timings().frame_send);
 
@@ -382,7 +387,7 @@ private:
         if (auto* arrived = std::get_if<json>(&awaited)) {
             co_return std::move(*arrived);
         }
-        auto polled = co_await poll_dictation_result(m_app, deadline, id, active());
+        auto polled = co_await poll_dictation_result(m_app, m_account, deadline, id, active());
         co_return polled;
     }
 
@@ -390,7 +395,7 @@ private:
     // clipboard can wait for seconds on the display server or the user-interface thread, so the
     // delivery runs on the pool for blocking work, not on the worker that serves other tasks.
     asio::awaitable<Status> deliver(const std::string& id, const json& result) {
-        set_pending_dictation(m_app, std::nullopt);
+        set_pending_dictation(m_settings_state, m_dictation, std::nullopt);
         auto text = judge_result(result);
         if (!text) {
             co_return text.error();
@@ -399,17 +404,20 @@ private:
             co_return fail(dictation_cancelled);
         }
         const auto delivery = co_await app::on_blocking_pool(m_app, [this, &text] {
-            return output::deliver_text(m_app, *text, m_settings.output, m_start.target_window,
-                                        m_start.main_window_focused);
+            auto& platform = m_app.platform();
+            return output::deliver_text(platform.keyboard, platform.clipboard,
+                                        m_app.desktop_paths().typing, *text, m_settings.output,
+                                        m_start.target_window, m_start.main_window_focused);
         });
         const auto outcome = telemetry::delivery_outcome(delivery);
-        telemetry::send_usage_event(m_app, "dictation_delivered",
+        telemetry::send_usage_event(m_app, m_events, "dictation_delivered",
                                     {{"request_id", active().request_id},
                                      {"status", outcome.status},
                                      {"code", outcome.code},
                                      {"duration_ms", milliseconds_since(active().started_at)}});
         publish_snapshot(
-            m_app, DictationSnapshot::success(id, *text, delivery, billed_seconds_of(result)));
+            m_app, m_settings_state, m_dictation,
+            DictationSnapshot::success(id, *text, delivery, billed_seconds_of(result)));
         co_return Status{};
     }
 
@@ -457,11 +465,11 @@ private:
 
     void on_started() {
         m_permissions.microphone.set(permissions::MicrophoneAccess::Granted);
-        permissions::publish_permissions(m_app, m_permissions);
-        telemetry::send_usage_event(m_app, "dictation_capture_ready",
+        permissions::publish_permissions(m_app, m_events, m_permissions);
+        telemetry::send_usage_event(m_app, m_events, "dictation_capture_ready",
                                     {{"request_id", active().request_id},
                                      {"duration_ms", milliseconds_since(active().started_at)}});
-        publish_snapshot(m_app,
+        publish_snapshot(m_app, m_settings_state, m_dictation,
                          DictationSnapshot::recording(m_allowance_seconds, active().request_id));
     }
 
@@ -478,7 +486,7 @@ private:
     void on_stopped() {
         m_capture_ended = true;
         if (!cancelled()) {
-            publish_snapshot(m_app, DictationSnapshot::uploading());
+            publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::uploading());
         }
     }
 
@@ -486,15 +494,15 @@ private:
     // finishing (the result may still come and is recovered later), then tells the user.
     asio::awaitable<void> report_failure(const std::string& sentence) {
         if (!active().finishing.load()) {
-            if (const auto pending = m_app.state().pending_dictation_id.get()) {
+            if (const auto pending = m_dictation.pending_id.get()) {
                 co_await abandon(*pending);
             }
         }
-        telemetry::send_usage_event(m_app, "dictation_client_failed",
+        telemetry::send_usage_event(m_app, m_events, "dictation_client_failed",
                                     {{"request_id", active().request_id},
                                      {"status", "failed"},
                                      {"code", telemetry::classify_failure(sentence)}});
-        publish_snapshot(m_app, DictationSnapshot::error(sentence));
+        publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::error(sentence));
     }
 
     // Deletes the dictation on the service and forgets it as pending. When the program is ending
@@ -503,7 +511,7 @@ private:
     asio::awaitable<void> abandon(const std::string& dictation_id) {
         const auto deleted = co_await delete_service_dictation(m_app, m_access_token, dictation_id);
         if (deleted == Deleted::Confirmed || !active().program_ending.load()) {
-            set_pending_dictation(m_app, std::nullopt);
+            set_pending_dictation(m_settings_state, m_dictation, std::nullopt);
         }
     }
 
@@ -519,7 +527,7 @@ private:
         if (m_queue) {
             m_queue->close();
         }
-        m_app.state().active_dictation.with([&](auto& current) {
+        m_dictation.active.with([&](auto& current) {
             if (current == m_start.active) {
                 current.reset();
             }
@@ -532,7 +540,12 @@ private:
     void stop() const { active().stop->store(true); }
 
     app::App& m_app;
+    const settings::SettingsState& m_settings_state;
+    auth::AuthState& m_account;
+    telemetry::UsageEvents& m_events;
     permissions::PermissionsState& m_permissions;
+    DictationState& m_dictation;
+    CaptureSource& m_capture;
     SessionStart m_start;
     std::string m_access_token;
     settings::Settings m_settings;
@@ -554,18 +567,26 @@ private:
     bool m_released = false;
 };
 
-asio::awaitable<void> run_session(app::App& app, permissions::PermissionsState& permissions,
+asio::awaitable<void> run_session(app::App& app, const settings::SettingsState& settings,
+                                  auth::AuthState& account, telemetry::UsageEvents& events,
+                                  permissions::PermissionsState& permissions,
+                                  DictationState& dictation, CaptureSource& capture,
                                   SessionStart start) {
-    Session session(app, permissions, std::move(start));
+    Session session(app, settings, account, events, permissions, dictation, capture,
+                    std::move(start));
     co_await session.run();
 }
 
 } // namespace
 
-void start_session(app::App& app, permissions::PermissionsState& permissions, SessionStart start) {
+void start_session(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
+                   telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
+                   DictationState& dictation, CaptureSource& capture, SessionStart start) {
     // One strand per dictation: the session, its set-up and its stream never run at once.
     auto strand = asio::make_strand(app.executor());
-    asio::co_spawn(strand, run_session(app, permissions, std::move(start)),
+    asio::co_spawn(strand,
+                   run_session(app, settings, account, events, permissions, dictation, capture,
+                               std::move(start)),
                    app::log_task_failure("the dictation session"));
 }
 

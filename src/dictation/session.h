@@ -1,8 +1,12 @@
 #pragma once
 
-#include "domain/active_dictation.h"
+#include "auth/auth_state.h"
+#include "dictation/capture_source.h"
+#include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
 #include "platform/keyboard.h"
+#include "settings/settings_state.h"
+#include "telemetry/usage_events.h"
 
 #include <memory>
 #include <optional>
@@ -20,8 +24,13 @@ struct SessionStart {
     bool main_window_focused = false;
 };
 
-// Runs the dictation's session on the runtime; it clears the active dictation when it ends. A
-// capture that starts grants the microphone in `permissions`.
-void start_session(app::App& app, permissions::PermissionsState& permissions, SessionStart start);
+// Runs the dictation's session on the runtime with the settings in force in `settings` when it
+// sets up, recording from `capture` within the allowance in
+// `account`, reporting its steps through `events`; it clears the active dictation in `dictation`
+// when it ends. A capture that starts grants the microphone in `permissions`. All of them must
+// outlive the session.
+void start_session(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
+                   telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
+                   DictationState& dictation, CaptureSource& capture, SessionStart start);
 
 } // namespace voxlet::dictation

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/dictation_snapshot.h"
+#include "dictation/dictation_snapshot.h"
 
 #include <string_view>
 

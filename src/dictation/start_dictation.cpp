@@ -8,22 +8,24 @@
 
 namespace voxlet::dictation {
 
-Status start_dictation(app::App& app, permissions::PermissionsState& permissions) {
-    auto& state = app.state();
+Status start_dictation(app::App& app, const settings::SettingsState& settings,
+                       auth::AuthState& account, telemetry::UsageEvents& events,
+                       permissions::PermissionsState& permissions, DictationState& dictation,
+                       CaptureSource& capture) {
     if (permissions.check_running.load()) {
         return fail("Finish microphone setup before starting a dictation.");
     }
     // The active-dictation lock spans the checks and the store, so racing starts make one
     // dictation.
-    auto started = state.active_dictation.with(
+    auto started = dictation.active.with(
         [&](std::shared_ptr<ActiveDictation>& active) -> Result<std::shared_ptr<ActiveDictation>> {
             if (active) {
                 return std::shared_ptr<ActiveDictation>();
             }
-            if (manual_copy_pending(state.current_snapshot.get())) {
+            if (manual_copy_pending(dictation.current_snapshot.get())) {
                 return fail("Copy or close the current result before starting another dictation.");
             }
-            if (state.pending_dictation_id.get()) {
+            if (dictation.pending_id.get()) {
                 return fail(
                     "Recover or discard the pending result before starting another recording.");
             }
@@ -40,15 +42,17 @@ Status start_dictation(app::App& app, permissions::PermissionsState& permissions
     }
     SessionStart start{
         .active = *started, .target_window = std::nullopt, .main_window_focused = false};
-    const auto output = state.settings.get().output;
+    const auto output = settings.values.get().output;
     if (output == settings::Output::Insert || output == settings::Output::Both) {
         start.target_window = app.platform().keyboard.focused_window();
     }
     const auto focused = app.shell().is_focused(app::main_window);
     start.main_window_focused = focused && *focused;
 
-    publish_snapshot(app, DictationSnapshot::connecting(start.active->request_id));
-    start_session(app, permissions, std::move(start));
+    publish_snapshot(app, settings, dictation,
+                     DictationSnapshot::connecting(start.active->request_id));
+    start_session(app, settings, account, events, permissions, dictation, capture,
+                  std::move(start));
     return {};
 }
 

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "auth/auth_state.h"
 #include "base/result.h"
+#include "dictation/capture_source.h"
+#include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
+#include "settings/settings_state.h"
+#include "telemetry/usage_events.h"
 
 namespace voxlet::app {
 class App;
@@ -9,8 +14,13 @@ class App;
 
 namespace voxlet::dictation {
 
-// Starts a dictation unless a guard refuses it (a microphone check in `permissions` among them);
-// a start while one runs does nothing.
-Status start_dictation(app::App& app, permissions::PermissionsState& permissions);
+// Starts a dictation recording from `capture` within the allowance in `account` (its steps
+// reported through `events`), unless a guard
+// refuses it (a microphone check in `permissions`, a result waiting in `dictation` among them); a
+// start while one runs does nothing.
+Status start_dictation(app::App& app, const settings::SettingsState& settings,
+                       auth::AuthState& account, telemetry::UsageEvents& events,
+                       permissions::PermissionsState& permissions, DictationState& dictation,
+                       CaptureSource& capture);
 
 } // namespace voxlet::dictation

@@ -1,11 +1,9 @@
 #include "dictation/stop_active_dictation.h"
 
-#include "app/app.h"
-
 namespace voxlet::dictation {
 
-void stop_active_dictation(app::App& app, StopKind kind) {
-    app.state().active_dictation.with([&](auto& active) {
+void stop_active_dictation(DictationState& dictation, StopKind kind) {
+    dictation.active.with([&](auto& active) {
         if (!active) {
             return;
         }

@@ -1,16 +1,14 @@
 #include "output/clipboard_write.h"
 
-#include "app/app.h"
-
 #include <mutex>
 
 namespace voxlet::output {
 
-Status write_clipboard_text(app::App& app, const std::string& text) {
+Status write_clipboard_text(platform::Clipboard& clipboard, const std::string& text) {
     // One lock for the whole process; a lock_guard cannot be left held by a write that failed.
     static std::mutex clipboard_lock;
     const std::lock_guard lock(clipboard_lock);
-    if (!app.platform().clipboard.set_text(text)) {
+    if (!clipboard.set_text(text)) {
         return fail("Could not access the clipboard. Your text is still available in the app.");
     }
     return {};

@@ -6,7 +6,10 @@
 
 namespace voxlet::permissions {
 
-std::vector<app::Command> microphone_commands(PermissionsState& permissions) {
+std::vector<app::Command> microphone_commands(const settings::SettingsState& settings,
+                                              telemetry::UsageEvents& events,
+                                              PermissionsState& permissions,
+                                              std::function<bool()> dictation_running) {
     using nlohmann::json;
     return {
         {"list_microphones", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
@@ -14,9 +17,12 @@ std::vector<app::Command> microphone_commands(PermissionsState& permissions) {
          })},
         {"request_microphone_permission",
          {},
-         app::AsyncHandler([&permissions](app::App& app, const json&) {
-             return request_microphone_permission(app, permissions);
-         })},
+         app::AsyncHandler(
+             [&settings, &events, &permissions,
+              dictation_running = std::move(dictation_running)](app::App& app, const json&) {
+                 return request_microphone_permission(app, settings, events, permissions,
+                                                      dictation_running);
+             })},
     };
 }
 

@@ -117,18 +117,20 @@ Status run_microphone_test(platform::AudioSystem& audio, const std::string& micr
 }
 
 boost::asio::awaitable<Result<nlohmann::json>>
-request_microphone_permission(app::App& app, PermissionsState& permissions) {
-    auto& state = app.state();
-    if (state.active_dictation.get()) {
+request_microphone_permission(app::App& app, const settings::SettingsState& settings,
+                              telemetry::UsageEvents& events, PermissionsState& permissions,
+                              std::function<bool()> dictation_running) {
+    if (dictation_running()) {
         co_return fail("Finish your dictation before testing the microphone.");
     }
     if (permissions.check_running.exchange(true)) {
         co_return fail("A permission check is already running.");
     }
     CheckRunning running(permissions.check_running);
-    telemetry::send_usage_event(app, "permission_requested", {{"permission", "microphone"}});
+    telemetry::send_usage_event(app, events, "permission_requested",
+                                {{"permission", "microphone"}});
 
-    const auto microphone = state.settings.get().microphone;
+    const auto microphone = settings.values.get().microphone;
     Status outcome;
     try {
         outcome = co_await boost::asio::co_spawn(
@@ -141,9 +143,9 @@ request_microphone_permission(app::App& app, PermissionsState& permissions) {
 
     permissions.microphone.set(outcome ? MicrophoneAccess::Granted : MicrophoneAccess::Unavailable);
     permissions.check_running.store(false);
-    auto published = publish_permissions(app, permissions);
+    auto published = publish_permissions(app, events, permissions);
     telemetry::send_usage_event(
-        app, "microphone_tested",
+        app, events, "microphone_tested",
         {{"permission", "microphone"}, {"status", published["microphone"]}});
     if (!outcome) {
         co_return outcome.error();

@@ -27,17 +27,18 @@ nlohmann::json to_json(const PermissionSnapshot& snapshot) {
     };
 }
 
-nlohmann::json publish_permissions(app::App& app, PermissionsState& state) {
+nlohmann::json publish_permissions(app::App& app, telemetry::UsageEvents& events,
+                                   PermissionsState& state) {
     const auto snapshot = permission_snapshot(state);
     const auto previous = state.last_published.exchange(snapshot);
     if (!previous || previous->microphone != snapshot.microphone) {
         telemetry::send_usage_event(
-            app, "permission_checked",
+            app, events, "permission_checked",
             {{"permission", "microphone"}, {"status", to_string(snapshot.microphone)}});
     }
     // The first snapshot reports insertion too; it cannot change after that.
     if (!previous) {
-        telemetry::send_usage_event(app, "permission_checked",
+        telemetry::send_usage_event(app, events, "permission_checked",
                                     {{"permission", "insertion"}, {"status", insertion_available}});
     }
     auto payload = to_json(snapshot);

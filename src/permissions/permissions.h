@@ -1,6 +1,7 @@
 #pragma once
 
 #include "permissions/permissions_state.h"
+#include "telemetry/usage_events.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,7 +18,8 @@ PermissionSnapshot permission_snapshot(const PermissionsState& state);
 nlohmann::json to_json(const PermissionSnapshot& snapshot);
 
 // Stores and sends the snapshot as `permission-state`, reporting each changed member as a usage
-// event; returns the payload.
-nlohmann::json publish_permissions(app::App& app, PermissionsState& state);
+// event through `events`; returns the payload.
+nlohmann::json publish_permissions(app::App& app, telemetry::UsageEvents& events,
+                                   PermissionsState& state);
 
 } // namespace voxlet::permissions

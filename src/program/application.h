@@ -1,21 +1,41 @@
 #pragma once
 
 #include "app/app.h"
+#include "auth/access_token.h"
+#include "auth/auth_state.h"
+#include "dictation/capture_source.h"
+#include "dictation/dictation_state.h"
 #include "permissions/permissions_state.h"
+#include "settings/settings_state.h"
 #include "shortcuts/shortcuts_state.h"
+#include "telemetry/usage_events.h"
+
+#include <memory>
 
 namespace voxlet::program {
 
-// The program as make_app composes it: the application handle and the state each feature owns.
-// A feature reaches another's state only through what its functions are given.
+// The program as make_app composes it: the application handle, the state each feature owns and
+// where dictations take their audio from. A feature reaches another's state only through what its
+// functions are given.
 struct Application {
-    explicit Application(app::App handle) : app(std::move(handle)) {}
+    Application(app::App handle, std::shared_ptr<dictation::CaptureSource> capture)
+        : app(std::move(handle)), account(app.executor()),
+          usage_events([this] { return auth::valid_token_now(account); }),
+          capture_source(std::move(capture)) {}
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     app::App app;
+    settings::SettingsState settings;
+    auth::AuthState account;
+    // Declared after the account, whose session gives the events their token.
+    telemetry::UsageEvents usage_events;
     permissions::PermissionsState permissions;
     shortcuts::ShortcutsState shortcuts;
+    dictation::DictationState dictation;
+    // Never empty. Tests and benchmarks give another source at composition, or before a
+    // dictation starts.
+    std::shared_ptr<dictation::CaptureSource> capture_source;
 };
 
 } // namespace voxlet::program

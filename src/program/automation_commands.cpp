@@ -5,7 +5,8 @@
 
 namespace voxlet::program {
 
-std::vector<app::Command> automation_commands() {
+std::vector<app::Command> automation_commands(const settings::SettingsState& settings,
+                                              dictation::DictationState& state) {
     // A released program has no test commands, whatever its environment asks.
     if (!app::development_build()) {
         return {};
@@ -13,7 +14,8 @@ std::vector<app::Command> automation_commands() {
     return {
         {"test_publish_snapshot",
          {{"snapshot", app::ArgType::Object}},
-         app::SyncHandler([](app::App& app, const nlohmann::json& args) -> Result<nlohmann::json> {
+         app::SyncHandler([&settings, &state](
+                              app::App& app, const nlohmann::json& args) -> Result<nlohmann::json> {
              if (!args["snapshot"].is_object()) {
                  return fail("The snapshot must be an object.");
              }
@@ -21,7 +23,7 @@ std::vector<app::Command> automation_commands() {
              if (!snapshot) {
                  return snapshot.error();
              }
-             dictation::publish_snapshot(app, *snapshot);
+             dictation::publish_snapshot(app, settings, state, *snapshot);
              return nlohmann::json(nullptr);
          })},
     };

@@ -33,21 +33,25 @@ Status run_control_command(Application& application, ControlCommand command) {
     auto& app = application.app;
     switch (command) {
     case ControlCommand::Toggle:
-        if (app.state().active_dictation.get()) {
-            dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+        if (application.dictation.active.get()) {
+            dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
             return {};
         }
-        return dictation::start_dictation(app, application.permissions);
+        return dictation::start_dictation(app, application.settings, application.account,
+                                          application.usage_events, application.permissions,
+                                          application.dictation, *application.capture_source);
     case ControlCommand::Start:
-        return dictation::start_dictation(app, application.permissions);
+        return dictation::start_dictation(app, application.settings, application.account,
+                                          application.usage_events, application.permissions,
+                                          application.dictation, *application.capture_source);
     case ControlCommand::Stop:
-        dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+        dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
         return {};
     case ControlCommand::Cancel:
-        dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+        dictation::stop_active_dictation(application.dictation, dictation::StopKind::Cancel);
         return {};
     case ControlCommand::Quit:
-        request_exit(app);
+        request_exit(application);
         return {};
     }
     return {};

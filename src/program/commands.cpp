@@ -58,27 +58,27 @@ Result<json> open_page(app::App& app, const json& args) {
     return json(nullptr);
 }
 
-Result<json> clear_result(app::App& app, const json&) {
-    auto& state = app.state();
-    if (state.active_dictation.get()) {
+Result<json> clear_result(app::App& app, const settings::SettingsState& settings,
+                          dictation::DictationState& state) {
+    if (state.active.get()) {
         return fail("Finish or cancel your dictation before clearing the result.");
     }
     state.last_result.set(std::nullopt);
-    dictation::publish_snapshot(app, dictation::DictationSnapshot::idle());
+    dictation::publish_snapshot(app, settings, state, dictation::DictationSnapshot::idle());
     return json(nullptr);
 }
 
-Result<json> dismiss_overlay_result(app::App& app, const json& args) {
+Result<json> dismiss_overlay_result(app::App& app, dictation::DictationState& state,
+                                    const json& args) {
     const auto result_id = args["resultId"].get<std::string>();
-    auto& state = app.state();
     // Holding the active-dictation lock keeps a new dictation from starting while we settle.
-    return state.active_dictation.with([&](auto&) -> Result<json> {
+    return state.active.with([&](auto&) -> Result<json> {
         const auto current = state.current_snapshot.get();
         if (dictation::manual_copy_pending(current) && current.id == result_id) {
             const auto settled =
-                dictation::settle_manual_result(app, current, dictation::ManualClose::Closed);
+                dictation::settle_manual_result(state, current, dictation::ManualClose::Closed);
             if (settled.done) {
-                dictation::finish_manual_result(app, settled.sequence);
+                dictation::finish_manual_result(app, state, settled.sequence);
             }
             return json(nullptr);
         }
@@ -86,32 +86,32 @@ Result<json> dismiss_overlay_result(app::App& app, const json& args) {
     });
 }
 
-Result<json> start_login(app::App& app, const json&) {
-    auto& state = app.state();
-    if (state.connecting.exchange(true)) {
+Result<json> start_login(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events) {
+    if (account.connecting.exchange(true)) {
         return fail("Finish signing in in your browser first.");
     }
-    auth::publish_account_state(app, std::nullopt);
-    auth::start_sign_in_task(app);
+    auth::publish_account_state(app, account, std::nullopt);
+    auth::start_sign_in_task(app, account, events);
     return json(nullptr);
 }
 
-Result<json> report_setup_event(app::App& app, const json& args) {
+Result<json> report_setup_event(app::App& app, telemetry::UsageEvents& events, const json& args) {
     const auto event = args["event"].get<std::string>();
     if (event != "setup_viewed" && event != "setup_completed") {
         return fail("Unsupported setup event.");
     }
-    telemetry::send_usage_event(app, event, json::object());
+    telemetry::send_usage_event(app, events, event, json::object());
     return json(nullptr);
 }
 
 Result<json> request_insertion_permission(Application& application) {
     auto& app = application.app;
-    if (app.state().active_dictation.get()) {
+    if (application.dictation.active.get()) {
         return fail("Finish your dictation before changing permissions.");
     }
-    telemetry::send_usage_event(app, "permission_requested", {{"permission", "insertion"}});
-    return permissions::publish_permissions(app, application.permissions);
+    telemetry::send_usage_event(app, application.usage_events, "permission_requested",
+                                {{"permission", "insertion"}});
+    return permissions::publish_permissions(app, application.usage_events, application.permissions);
 }
 
 Result<json> save_settings_command(Application& application, const json& args) {
@@ -150,26 +150,41 @@ std::vector<app::Command> core_commands(Application& application) {
              return done(show_settings(app));
          })},
         {"open_page", {{"page", Text}}, app::SyncHandler(open_page)},
-        {"quit_app", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
-             request_exit(app);
+        {"quit_app", {}, app::SyncHandler([&application](app::App&, const json&) -> Result<json> {
+             request_exit(application);
              return json(nullptr);
          })},
         {"start_dictation", {}, app::SyncHandler([&application](app::App& app, const json&) {
-             return done(dictation::start_dictation(app, application.permissions));
+             return done(dictation::start_dictation(
+                 app, application.settings, application.account, application.usage_events,
+                 application.permissions, application.dictation, *application.capture_source));
          })},
-        {"stop_dictation", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
-             dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+        {"stop_dictation",
+         {},
+         app::SyncHandler([&application](app::App&, const json&) -> Result<json> {
+             dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
              return json(nullptr);
          })},
-        {"cancel_dictation", {}, app::SyncHandler([](app::App& app, const json&) -> Result<json> {
-             dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+        {"cancel_dictation",
+         {},
+         app::SyncHandler([&application](app::App&, const json&) -> Result<json> {
+             dictation::stop_active_dictation(application.dictation, dictation::StopKind::Cancel);
              return json(nullptr);
          })},
-        {"dismiss_overlay_result", {{"resultId", Text}}, app::SyncHandler(dismiss_overlay_result)},
-        {"clear_result", {}, app::SyncHandler(clear_result)},
-        {"start_login", {}, app::SyncHandler(start_login)},
+        {"dismiss_overlay_result",
+         {{"resultId", Text}},
+         app::SyncHandler([&application](app::App& app, const json& args) {
+             return dismiss_overlay_result(app, application.dictation, args);
+         })},
+        {"clear_result", {}, app::SyncHandler([&application](app::App& app, const json&) {
+             return clear_result(app, application.settings, application.dictation);
+         })},
+        {"start_login", {}, app::SyncHandler([&application](app::App& app, const json&) {
+             return start_login(app, application.account, application.usage_events);
+         })},
         {"get_permissions", {}, app::SyncHandler([&application](app::App& app, const json&) {
-             return Result<json>(permissions::publish_permissions(app, application.permissions));
+             return Result<json>(permissions::publish_permissions(app, application.usage_events,
+                                                                  application.permissions));
          })},
         {"request_insertion_permission",
          {},
@@ -187,9 +202,13 @@ std::vector<app::Command> core_commands(Application& application) {
              application.shortcuts.capture_active.store(args["active"].get<bool>());
              return json(nullptr);
          })},
-        {"report_setup_event", {{"event", Text}}, app::SyncHandler(report_setup_event)},
-        {"sign_out", {}, app::AsyncHandler([](app::App& app, const json&) {
-             return sign_out(app);
+        {"report_setup_event",
+         {{"event", Text}},
+         app::SyncHandler([&application](app::App& app, const json& args) {
+             return report_setup_event(app, application.usage_events, args);
+         })},
+        {"sign_out", {}, app::AsyncHandler([&application](app::App& app, const json&) {
+             return sign_out(app, application.settings, application.account, application.dictation);
          })},
     };
 }
@@ -197,11 +216,16 @@ std::vector<app::Command> core_commands(Application& application) {
 std::vector<app::Command> application_commands(Application& application) {
     std::vector<app::Command> commands = core_commands(application);
     // Each module adds its own commands here.
-    std::ranges::move(auth::auth_commands(), std::back_inserter(commands));
-    std::ranges::move(dictation::dictation_commands(), std::back_inserter(commands));
-    std::ranges::move(permissions::microphone_commands(application.permissions),
+    std::ranges::move(auth::auth_commands(application.account), std::back_inserter(commands));
+    std::ranges::move(dictation::dictation_commands(application.settings, application.account,
+                                                    application.dictation),
                       std::back_inserter(commands));
-    std::ranges::move(program::output_commands(), std::back_inserter(commands));
+    std::ranges::move(permissions::microphone_commands(
+                          application.settings, application.usage_events, application.permissions,
+                          [&application] { return application.dictation.active.get() != nullptr; }),
+                      std::back_inserter(commands));
+    std::ranges::move(program::output_commands(application.usage_events, application.dictation),
+                      std::back_inserter(commands));
     return commands;
 }
 

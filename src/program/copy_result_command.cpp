@@ -16,8 +16,9 @@ namespace asio = boost::asio;
 using nlohmann::json;
 
 // Copies the last result's text; with `resultId`, only if that result is still the last one.
-Result<json> copy_result(app::App& app, const json& args) {
-    const auto last = app.state().last_result.get();
+Result<json> copy_result(app::App& app, telemetry::UsageEvents& events,
+                         dictation::DictationState& dictation_state, const json& args) {
+    const auto last = dictation_state.last_result.get();
     if (!last) {
         return fail("There is no text to copy yet.");
     }
@@ -27,30 +28,33 @@ Result<json> copy_result(app::App& app, const json& args) {
         }
     }
     const std::string copied_text = last->text;
-    const auto written = output::write_clipboard_text(app, copied_text);
-    telemetry::send_usage_event(app, "clipboard_copy",
+    const auto written = output::write_clipboard_text(app.platform().clipboard, copied_text);
+    telemetry::send_usage_event(app, events, "clipboard_copy",
                                 written ? json{{"status", "copied"}, {"code", "none"}}
                                         : json{{"status", "failed"}, {"code", "clipboard_failed"}});
     if (!written) {
         return written.error();
     }
     const auto settled =
-        dictation::settle_manual_result(app, *last, dictation::ManualClose::Copied);
+        dictation::settle_manual_result(dictation_state, *last, dictation::ManualClose::Copied);
     if (settled.done) {
-        dictation::finish_manual_result(app, settled.sequence);
+        dictation::finish_manual_result(app, dictation_state, settled.sequence);
     }
     return json(nullptr);
 }
 
 // A coroutine with its arguments by value, so they live in its own frame on the other pool.
-asio::awaitable<Result<json>> copy_result_task(app::App& app, json args) {
-    auto answer = copy_result(app, args);
+asio::awaitable<Result<json>> copy_result_task(app::App& app, telemetry::UsageEvents& events,
+                                               dictation::DictationState& dictation_state,
+                                               json args) {
+    auto answer = copy_result(app, events, dictation_state, args);
     co_return answer;
 }
 
 } // namespace
 
-std::vector<app::Command> output_commands() {
+std::vector<app::Command> output_commands(telemetry::UsageEvents& events,
+                                          dictation::DictationState& dictation_state) {
     using enum app::ArgType;
     namespace asio = boost::asio;
     return {
@@ -58,8 +62,9 @@ std::vector<app::Command> output_commands() {
         // user-interface thread, so it must not run there nor hold up the runtime's workers.
         {"copy_result",
          {{"resultId", Text, app::ArgPresence::Optional}},
-         app::AsyncHandler([](app::App& app, json args) -> asio::awaitable<Result<json>> {
-             auto task = copy_result_task(app, std::move(args));
+         app::AsyncHandler([&events, &dictation_state](app::App& app,
+                                                       json args) -> asio::awaitable<Result<json>> {
+             auto task = copy_result_task(app, events, dictation_state, std::move(args));
              auto answer = co_await asio::co_spawn(app.blocking_executor(), std::move(task),
                                                    asio::use_awaitable);
              co_return answer;

@@ -3,7 +3,6 @@
 #include "app/app.h"
 #include "app/events.h"
 #include "auth/restore_sign_in.h"
-#include "dictation/capture_source.h"
 #include "dictation/pending_result.h"
 #include "dictation/stop_active_dictation.h"
 #include "program/shortcut_control.h"
@@ -34,19 +33,19 @@ Status run_setup(Application& application, const LaunchOptions& options) {
     if (!folder) {
         return folder.error();
     }
-    app.set_settings_path(*folder / settings::settings_file_name);
-    auto loaded = settings::load_settings(app.settings_path());
+    application.settings.file = *folder / settings::settings_file_name;
+    auto loaded = settings::load_settings(application.settings.file);
     const auto registered = platform.autostart.is_registered();
     loaded.autostart = registered && *registered;
-
-    app.register_state(std::make_unique<app::AppState>(app.executor(), std::move(loaded)));
-    auto& state = app.state();
+    application.settings.values.set(std::move(loaded));
+    app.mark_started();
     if (auto pending = dictation::read_pending_dictation_id(*folder)) {
-        state.pending_dictation_id.set(std::move(pending));
+        application.dictation.pending_id.set(std::move(pending));
     }
 
-    if (auto tray = platform.tray.build("Voxlet", tray_items(),
-                                        [&app](const std::string& id) { on_tray_item(app, id); });
+    if (auto tray = platform.tray.build(
+            "Voxlet", tray_items(),
+            [&application](const std::string& id) { on_tray_item(application, id); });
         !tray) {
         return tray;
     }
@@ -62,38 +61,33 @@ Status run_setup(Application& application, const LaunchOptions& options) {
     }
     if (options.control) {
         // Acted on once the sign-in is back, which a dictation needs.
-        auth::start_restore_sign_in(app, [&application, command = *options.control] {
-            (void)run_control_command(application, command);
-        });
+        auth::start_restore_sign_in(app, application.account, application.usage_events,
+                                    [&application, command = *options.control] {
+                                        (void)run_control_command(application, command);
+                                    });
     } else {
-        auth::start_restore_sign_in(app);
+        auth::start_restore_sign_in(app, application.account, application.usage_events);
     }
     return {};
 }
 
-void request_exit(app::App& app) {
-    if (app.has_state()) {
-        dictation::stop_active_dictation(app, dictation::StopKind::CancelForExit);
-    }
-    if (!app.shell().request_exit(0)) {
+void request_exit(Application& application) {
+    dictation::stop_active_dictation(application.dictation, dictation::StopKind::CancelForExit);
+    if (!application.app.shell().request_exit(0)) {
         std::_Exit(0);
     }
 }
 
-void finish_exit(app::App& app) {
-    if (app.has_state()) {
-        const auto active = app.state().active_dictation.get();
-        dictation::stop_active_dictation(app, dictation::StopKind::CancelForExit);
-        // The cancellation deletes the dictation on the service and forgets it as pending, as a
-        // cancel does while the program runs; a service that does not answer in time leaves it
-        // pending for the next start instead of holding up the exit.
-        if (active) {
-            (void)active->released.wait_for(app.timings().exit_cleanup);
-        }
+void finish_exit(Application& application) {
+    const auto active = application.dictation.active.get();
+    dictation::stop_active_dictation(application.dictation, dictation::StopKind::CancelForExit);
+    // The cancellation deletes the dictation on the service and forgets it as pending, as a
+    // cancel does while the program runs; a service that does not answer in time leaves it
+    // pending for the next start instead of holding up the exit.
+    if (active) {
+        (void)active->released.wait_for(application.app.timings().exit_cleanup);
     }
-    if (const auto& source = app.capture_source()) {
-        source->join_runs();
-    }
+    application.capture_source->join_runs();
 }
 
 Status on_second_instance(Application& application, const platform::ForwardedLaunch& launch) {
@@ -136,16 +130,17 @@ std::vector<platform::TrayItem> tray_items() {
             {"quit", "Quit"}};
 }
 
-void on_tray_item(app::App& app, const std::string& id) {
+void on_tray_item(Application& application, const std::string& id) {
+    auto& app = application.app;
     if (id == "show") {
         (void)app.shell().show(app::main_window);
         (void)app.shell().focus(app::main_window);
     } else if (id == "cancel") {
-        dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
+        dictation::stop_active_dictation(application.dictation, dictation::StopKind::Cancel);
     } else if (id == "settings") {
         (void)show_settings(app);
     } else if (id == "quit") {
-        request_exit(app);
+        request_exit(application);
     }
 }
 

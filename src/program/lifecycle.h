@@ -30,12 +30,12 @@ Status run_setup(Application& application, const LaunchOptions& options);
 
 // Cancels a running dictation and ends the event loop with status 0 (or the process at once when
 // the loop cannot be reached).
-void request_exit(app::App& app);
+void request_exit(Application& application);
 
 // After the event loop has ended and before the runtime shuts down: cancels a running dictation,
 // waits a bounded time for its session to clean up on the service, and waits for its capture run
 // to end, so no capture thread outlives what it uses.
-void finish_exit(app::App& app);
+void finish_exit(Application& application);
 
 // A second launch forwarded to this instance: a control argument is acted on (its refusal goes
 // back to that launch); otherwise the main window is shown and focused.
@@ -50,6 +50,6 @@ Status show_settings(app::App& app);
 
 // The tray menu's items, in order.
 std::vector<platform::TrayItem> tray_items();
-void on_tray_item(app::App& app, const std::string& id);
+void on_tray_item(Application& application, const std::string& id);
 
 } // namespace voxlet::program

@@ -29,21 +29,21 @@ Result<std::filesystem::path> settings_file_path(app::App& app) {
 
 Result<settings::Settings> save_settings(Application& application, settings::Settings next) {
     auto& app = application.app;
-    auto& state = app.state();
+    auto& state = application.settings.values;
     if (auto invalid = settings::validate_settings(next)) {
         return *invalid;
     }
-    if (state.active_dictation.get()) {
+    if (application.dictation.active.get()) {
         return fail("Finish your dictation before changing settings.");
     }
-    const settings::Settings old = state.settings.get();
+    const settings::Settings old = state.get();
     next.wayland_shortcut_enabled = old.wayland_shortcut_enabled;
     const bool shortcut_changed = next.shortcut != old.shortcut;
     const bool autostart_changed = next.autostart != old.autostart;
-    state.settings.set(next);
+    state.set(next);
 
     auto rollback = [&](Sentence message) -> Result<settings::Settings> {
-        state.settings.set(old);
+        state.set(old);
         if (shortcut_changed) {
             (void)program::apply_current_shortcut(application);
         }
@@ -62,7 +62,7 @@ Result<settings::Settings> save_settings(Application& application, settings::Set
         return rollback(Sentence("Could not change login startup. Check your system permissions."));
     }
     // The file and the stored record change together under the settings lock.
-    auto written = state.settings.with([&](settings::Settings& current) -> Status {
+    auto written = state.with([&](settings::Settings& current) -> Status {
         auto path = settings_file_path(app);
         if (!path) {
             return path.error();
@@ -80,7 +80,7 @@ Result<settings::Settings> save_settings(Application& application, settings::Set
         application.permissions.microphone.set(permissions::MicrophoneAccess::Unknown);
     }
     (void)app.shell().emit(app::events::settings_state, settings::encode_settings(next));
-    permissions::publish_permissions(app, application.permissions);
+    permissions::publish_permissions(app, application.usage_events, application.permissions);
     return next;
 }
 

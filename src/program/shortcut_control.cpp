@@ -14,8 +14,11 @@ namespace {
 // elsewhere and learns why from a notification.
 void start_from_shortcut(Application& application) {
     auto& app = application.app;
-    if (auto started = dictation::start_dictation(app, application.permissions); !started) {
-        app::notify_failure(app, started.error().text());
+    if (auto started = dictation::start_dictation(
+            app, application.settings, application.account, application.usage_events,
+            application.permissions, application.dictation, *application.capture_source);
+        !started) {
+        app::notify_failure(app, application.settings.values, started.error().text());
     }
 }
 
@@ -28,15 +31,13 @@ Status apply_current_shortcut(Application& application) {
         shortcuts::record_binding(application.app.shell(), application.shortcuts, outcome);
     });
     return shortcuts::apply_shortcut(facility, app.shell(), application.shortcuts,
-                                     app.state().settings.get().shortcut,
+                                     application.settings.values.get().shortcut,
                                      [&application](platform::ShortcutState event) {
                                          handle_shortcut_event(application, event);
                                      });
 }
 
 void handle_shortcut_event(Application& application, platform::ShortcutState event) {
-    auto& app = application.app;
-    auto& state = app.state();
     const bool pressed = event == platform::ShortcutState::Pressed;
     if (application.shortcuts.key_down.exchange(pressed) == pressed) {
         return; // auto-repeat while held, or a release that follows no press
@@ -44,20 +45,20 @@ void handle_shortcut_event(Application& application, platform::ShortcutState eve
     if (pressed && application.shortcuts.capture_active.load()) {
         return;
     }
-    if (state.settings.get().mode == settings::Mode::Hold) {
+    if (application.settings.values.get().mode == settings::Mode::Hold) {
         if (pressed) {
             start_from_shortcut(application);
         } else {
-            dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+            dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
         }
         return;
     }
     if (!pressed) {
         return;
     }
-    const bool active = state.active_dictation.get() != nullptr;
+    const bool active = application.dictation.active.get() != nullptr;
     if (active) {
-        dictation::stop_active_dictation(app, dictation::StopKind::Stop);
+        dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
     } else {
         start_from_shortcut(application);
     }

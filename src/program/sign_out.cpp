@@ -10,15 +10,16 @@
 
 namespace voxlet::program {
 
-boost::asio::awaitable<Result<nlohmann::json>> sign_out(app::App& app) {
-    dictation::stop_active_dictation(app, dictation::StopKind::Cancel);
-    auto& state = app.state();
+boost::asio::awaitable<Result<nlohmann::json>>
+sign_out(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
+         dictation::DictationState& dictation_state) {
+    dictation::stop_active_dictation(dictation_state, dictation::StopKind::Cancel);
     {
         // Held until the revoke has finished: token requests wait meanwhile and the windows still
         // see the account as connected.
-        co_await state.session_lock.lock();
-        AsyncLockGuard guard(state.session_lock);
-        const auto session = std::exchange(state.session, std::nullopt);
+        co_await account.session_lock.lock();
+        AsyncLockGuard guard(account.session_lock);
+        const auto session = std::exchange(account.session, std::nullopt);
         if (session) {
             // The reply is not read: whatever the service says, signing out goes on.
             api::ServiceRequest revoke{.method = boost::beast::http::verb::post,
@@ -32,11 +33,12 @@ boost::asio::awaitable<Result<nlohmann::json>> sign_out(app::App& app) {
     if (auto deleted = co_await auth::delete_credential(app); !deleted) {
         co_return deleted.error();
     }
-    state.quota_snapshot.set(std::nullopt);
-    auth::publish_account_state(app, std::nullopt);
-    dictation::set_pending_dictation(app, std::nullopt);
-    state.last_result.set(std::nullopt);
-    dictation::publish_snapshot(app, dictation::DictationSnapshot::idle());
+    account.quota.set(std::nullopt);
+    auth::publish_account_state(app, account, std::nullopt);
+    dictation::set_pending_dictation(settings, dictation_state, std::nullopt);
+    dictation_state.last_result.set(std::nullopt);
+    dictation::publish_snapshot(app, settings, dictation_state,
+                                dictation::DictationSnapshot::idle());
     co_return nlohmann::json(nullptr);
 }
 

@@ -10,16 +10,16 @@ namespace voxlet::program {
 
 boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
     auto& app = application.app;
-    auto& state = app.state();
-    co_await state.session_lock.lock();
-    const bool connected = state.session.has_value();
-    state.session_lock.unlock();
+    auto& account = application.account;
+    co_await account.session_lock.lock();
+    const bool connected = account.session.has_value();
+    account.session_lock.unlock();
 
-    const auto pending = state.pending_dictation_id.get();
-    const auto last = state.last_result.get();
+    const auto pending = application.dictation.pending_id.get();
+    const auto last = application.dictation.last_result.get();
     const auto shortcut = application.shortcuts.status.get();
     co_return nlohmann::json{
-        {"settings", settings::encode_settings(state.settings.get())},
+        {"settings", settings::encode_settings(application.settings.values.get())},
         {"platform", "linux"},
         // A desktop without global shortcuts (Wayland) is told by the shortcut's state.
         {"wayland", shortcut.wayland.value_or(false)},
@@ -28,8 +28,8 @@ boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
         {"permissions",
          permissions::to_json(permissions::permission_snapshot(application.permissions))},
         {"release_channel", app::release_channel},
-        {"account", auth::account_state_payload(app, connected)},
-        {"dictation", dictation::to_json(state.current_snapshot.get())},
+        {"account", auth::account_state_payload(account, connected)},
+        {"dictation", dictation::to_json(application.dictation.current_snapshot.get())},
         {"shortcut", shortcuts::to_json(shortcut)},
         {"last", last ? dictation::to_json(*last) : nlohmann::json(nullptr)},
         {"pending", pending ? nlohmann::json(*pending) : nlohmann::json(nullptr)},

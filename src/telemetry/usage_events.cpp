@@ -16,20 +16,6 @@ namespace {
 constexpr std::array<std::string_view, 5> allowed_properties{"permission", "status", "code",
                                                              "request_id", "duration_ms"};
 
-// A token that is valid now, without waiting and without refreshing: an event never holds up a
-// refresh and never causes one.
-std::optional<std::string> valid_token_now(app::AppState& state) {
-    if (!state.session_lock.try_lock()) {
-        return std::nullopt;
-    }
-    std::optional<std::string> token;
-    if (state.session && state.session->has_valid_access_token(std::chrono::steady_clock::now())) {
-        token = state.session->access_token;
-    }
-    state.session_lock.unlock();
-    return token;
-}
-
 boost::asio::awaitable<void> deliver(app::App& app, std::string token, nlohmann::json body) {
     api::ServiceRequest event{.method = boost::beast::http::verb::post,
                               .url = api::api_url(app, "/desktop/events"),
@@ -61,22 +47,19 @@ nlohmann::json usage_event_body(std::string_view name, const nlohmann::json& pro
     return body;
 }
 
-void send_usage_event(app::App& app, std::string_view name, const nlohmann::json& properties) {
-    if (!app.has_state()) {
-        return;
-    }
-    auto& state = app.state();
-    auto token = valid_token_now(state);
+void send_usage_event(app::App& app, UsageEvents& events, std::string_view name,
+                      const nlohmann::json& properties) {
+    auto token = events.valid_token_now();
     if (!token) {
         return;
     }
-    if (state.usage_events_in_flight.fetch_add(1) >= max_events_in_flight) {
-        state.usage_events_in_flight.fetch_sub(1);
+    if (events.in_flight.fetch_add(1) >= max_events_in_flight) {
+        events.in_flight.fetch_sub(1);
         return;
     }
-    boost::asio::co_spawn(
-        app.executor(), deliver(app, std::move(*token), usage_event_body(name, properties)),
-        [&state](const std::exception_ptr&) { state.usage_events_in_flight.fetch_sub(1); });
+    boost::asio::co_spawn(app.executor(),
+                          deliver(app, std::move(*token), usage_event_body(name, properties)),
+                          [&events](const std::exception_ptr&) { events.in_flight.fetch_sub(1); });
 }
 
 } // namespace voxlet::telemetry

@@ -2,6 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace voxlet::app {
@@ -13,10 +18,23 @@ namespace voxlet::telemetry {
 // At most this many event requests are on their way at once; more events are dropped.
 inline constexpr std::uint64_t max_events_in_flight = 4;
 
+// The usage events' own state, made at composition. The session that holds the access token is
+// the account's, a floor above, so the composition tells the events where a token comes from.
+struct UsageEvents {
+    // Answers an access token valid now, without waiting and without refreshing, or none.
+    using TokenNow = std::function<std::optional<std::string>()>;
+    explicit UsageEvents(TokenNow token_now) : valid_token_now(std::move(token_now)) {}
+
+    TokenNow valid_token_now;
+    std::atomic<std::uint64_t> in_flight{0};
+};
+
 // Reports a usage event to the service, best effort: returns at once, never fails, and drops the
-// event when there is no valid access token (it never refreshes one), when a token refresh holds
-// the session, or when too many events are already on their way.
-void send_usage_event(app::App& app, std::string_view name, const nlohmann::json& properties);
+// event when `events` has no token valid now (it never refreshes one; none while a token refresh
+// holds the session), or when too many events are already on their way. `events` must outlive
+// the runtime's tasks.
+void send_usage_event(app::App& app, UsageEvents& events, std::string_view name,
+                      const nlohmann::json& properties);
 
 // The request body: a new `event_id`, the `event` name, the `client` (os, arch, version) and,
 // from `properties`, only `permission`, `status`, `code`, `request_id` and `duration_ms`.

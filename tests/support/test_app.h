@@ -58,7 +58,8 @@ struct TestApp {
     }
 
     std::filesystem::path settings_folder() const { return folder.path() / "settings"; }
-    app::AppState& state() { return application->state(); }
+    settings::SettingsState& settings() { return composed->settings; }
+    dictation::DictationState& dictation() { return composed->dictation; }
 
     TempFolder folder;
     platform::FakePlatform fakes;

@@ -33,9 +33,9 @@ TEST(CommandLineControl, ASecondLaunchControlsTheDictationWithoutShowingTheWindo
     EXPECT_FALSE(t.fakes.shell.window("main").visible);
 
     // A dictation that runs (put in place by hand, so it cannot end meanwhile).
-    t.state().active_dictation.set(nullptr);
+    t.dictation().active.set(nullptr);
     auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
-    t.state().active_dictation.set(active);
+    t.dictation().active.set(active);
     ASSERT_TRUE(on_second_instance(*t.composed, {{"--toggle"}, "/"}));
     EXPECT_TRUE(active->stop->load()) << "a toggle during a dictation stops it";
     EXPECT_FALSE(active->cancelled.load());
@@ -46,7 +46,7 @@ TEST(CommandLineControl, ASecondLaunchControlsTheDictationWithoutShowingTheWindo
 TEST(CommandLineControl, ARefusedStartAnswersItsSentence) {
     TestApp t;
     ASSERT_TRUE(t.start());
-    t.state().pending_dictation_id.set(std::string(32, 'a'));
+    t.dictation().pending_id.set(std::string(32, 'a'));
     const auto answer = on_second_instance(*t.composed, {{"--start"}, "/"});
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error().text(),
@@ -58,7 +58,7 @@ TEST(CommandLineControl, ASecondLaunchWithQuitEndsTheRunningProgramAndItsDictati
     TestApp t;
     ASSERT_TRUE(t.start());
     auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
-    t.state().active_dictation.set(active);
+    t.dictation().active.set(active);
     ASSERT_TRUE(on_second_instance(*t.composed, {{"--quit"}, "/"}));
     EXPECT_TRUE(active->cancelled.load()) << "the dictation is cancelled, not delivered";
     EXPECT_TRUE(active->program_ending.load());

@@ -94,7 +94,7 @@ TEST_F(Commands, SetupEventsAndSignInEntry) {
     EXPECT_TRUE(t.call("report_setup_event", {{"event", "setup_viewed"}}));
     EXPECT_EQ(error_of("report_setup_event", {{"event", "setup_done"}}),
               "Unsupported setup event.");
-    t.state().connecting.store(true);
+    t.composed->account.connecting.store(true);
     EXPECT_EQ(error_of("start_login"), "Finish signing in in your browser first.");
 }
 
@@ -108,23 +108,26 @@ voxlet::dictation::DictationSnapshot manual_result(const std::string& id) {
 }
 
 TEST_F(Commands, ClearResult) {
-    voxlet::dictation::publish_snapshot(*t.application, manual_result("a"));
-    ASSERT_TRUE(t.state().last_result.get());
-    t.state().active_dictation.set(std::make_shared<voxlet::dictation::ActiveDictation>());
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        manual_result("a"));
+    ASSERT_TRUE(t.dictation().last_result.get());
+    t.dictation().active.set(std::make_shared<voxlet::dictation::ActiveDictation>());
     EXPECT_EQ(error_of("clear_result"),
               "Finish or cancel your dictation before clearing the result.");
-    t.state().active_dictation.set(nullptr);
+    t.dictation().active.set(nullptr);
     t.fakes.shell.clear_events();
     ASSERT_TRUE(t.call("clear_result"));
-    EXPECT_FALSE(t.state().last_result.get());
+    EXPECT_FALSE(t.dictation().last_result.get());
     EXPECT_EQ(t.fakes.shell.events_named("dictation-state").at(0).payload,
               (json{{"phase", "idle"}}));
     ASSERT_TRUE(t.call("clear_result")) << "idle with no result still answers and publishes";
 }
 
 TEST_F(Commands, DismissClosesOnlyTheWaitingResult) {
-    voxlet::dictation::publish_snapshot(*t.application, manual_result("older"));
-    voxlet::dictation::publish_snapshot(*t.application, manual_result("newer"));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        manual_result("older"));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        manual_result("newer"));
     t.fakes.shell.run_ui();
     EXPECT_TRUE(t.fakes.shell.window("overlay").visible);
     EXPECT_EQ(t.fakes.shell.window("overlay").height, 256);
@@ -133,11 +136,11 @@ TEST_F(Commands, DismissClosesOnlyTheWaitingResult) {
     t.fakes.shell.clear_events();
 
     ASSERT_TRUE(t.call("dismiss_overlay_result", {{"resultId", "newer"}}));
-    EXPECT_EQ(voxlet::testing::as_json(t.state().current_snapshot.get()),
+    EXPECT_EQ(voxlet::testing::as_json(t.dictation().current_snapshot.get()),
               (json{{"phase", "idle"}}));
-    EXPECT_EQ(voxlet::testing::as_json(t.state().last_result.get())["delivery"]["message"],
+    EXPECT_EQ(voxlet::testing::as_json(t.dictation().last_result.get())["delivery"]["message"],
               "manual_closed");
-    EXPECT_EQ(voxlet::testing::as_json(t.state().last_result.get())["text"], "hello");
+    EXPECT_EQ(voxlet::testing::as_json(t.dictation().last_result.get())["text"], "hello");
     EXPECT_TRUE(t.fakes.shell.events_named("dictation-state").empty())
         << "the windows hear of it on the user-interface thread";
     t.fakes.shell.run_ui();
@@ -149,39 +152,43 @@ TEST_F(Commands, DismissClosesOnlyTheWaitingResult) {
 }
 
 TEST_F(Commands, ANewerSnapshotWinsOverAFinishedManualResult) {
-    voxlet::dictation::publish_snapshot(*t.application, manual_result("r1"));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        manual_result("r1"));
     t.fakes.shell.run_ui();
     const auto settled = voxlet::dictation::settle_manual_result(
-        *t.application, manual_result("r1"), voxlet::dictation::ManualClose::Copied);
+        t.dictation(), manual_result("r1"), voxlet::dictation::ManualClose::Copied);
     ASSERT_TRUE(settled.done);
-    EXPECT_EQ(voxlet::testing::as_json(t.state().last_result.get())["delivery"]["copied"], true);
-    voxlet::dictation::finish_manual_result(*t.application, settled.sequence);
+    EXPECT_EQ(voxlet::testing::as_json(t.dictation().last_result.get())["delivery"]["copied"],
+              true);
+    voxlet::dictation::finish_manual_result(*t.application, t.dictation(), settled.sequence);
     voxlet::dictation::publish_snapshot(
-        *t.application, voxlet::testing::snapshot({{"phase", "connecting"}, {"request_id", "x"}}));
+        *t.application, t.settings(), t.dictation(),
+        voxlet::testing::snapshot({{"phase", "connecting"}, {"request_id", "x"}}));
     t.fakes.shell.clear_events();
     t.fakes.shell.run_ui();
     EXPECT_TRUE(t.fakes.shell.events_named("dictation-state").empty());
     EXPECT_TRUE(t.fakes.shell.window("overlay").visible) << "the new dictation keeps the overlay";
-    EXPECT_FALSE(voxlet::dictation::settle_manual_result(*t.application, manual_result("r1"),
+    EXPECT_FALSE(voxlet::dictation::settle_manual_result(t.dictation(), manual_result("r1"),
                                                          voxlet::dictation::ManualClose::Closed)
                      .done);
 }
 
 TEST_F(Commands, StartDictationGuardsInOrder) {
     t.composed->permissions.check_running.store(true);
-    t.state().pending_dictation_id.set("0123456789abcdef0123456789abcdef");
+    t.dictation().pending_id.set("0123456789abcdef0123456789abcdef");
     EXPECT_EQ(error_of("start_dictation"), "Finish microphone setup before starting a dictation.");
     t.composed->permissions.check_running.store(false);
-    voxlet::dictation::publish_snapshot(*t.application, manual_result("m"));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        manual_result("m"));
     EXPECT_EQ(error_of("start_dictation"),
               "Copy or close the current result before starting another dictation.");
-    voxlet::dictation::publish_snapshot(*t.application,
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
                                         voxlet::testing::snapshot({{"phase", "idle"}}));
     EXPECT_EQ(error_of("start_dictation"),
               "Recover or discard the pending result before starting another recording.");
-    t.state().pending_dictation_id.set(std::nullopt);
+    t.dictation().pending_id.set(std::nullopt);
     auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
-    t.state().active_dictation.set(active);
+    t.dictation().active.set(active);
     t.fakes.shell.clear_events();
     EXPECT_TRUE(t.call("start_dictation")) << "a start while one runs is a no-op";
     EXPECT_TRUE(t.fakes.shell.events_named("dictation-state").empty());

@@ -134,12 +134,11 @@ TEST(JudgeResult, CompleteTextElseTheSentenceForItsCode) {
 TEST(PendingResultFile, WrittenPlainAndDeletedEvenWhenReadOnly) {
     testing::TestApp test;
     ASSERT_TRUE(test.start().has_value());
-    auto& app = *test.application;
-    const auto file = app.settings_path().parent_path() / pending_result_file_name;
+    const auto file = test.settings().file.parent_path() / pending_result_file_name;
     const std::string id = "0123456789abcdef0123456789abcdef";
 
-    set_pending_dictation(app, id);
-    EXPECT_EQ(app.state().pending_dictation_id.get(), id);
+    set_pending_dictation(test.settings(), test.dictation(), id);
+    EXPECT_EQ(test.dictation().pending_id.get(), id);
     {
         // Closed before the delete below: Windows keeps an open file.
         std::ifstream written(file);
@@ -148,12 +147,12 @@ TEST(PendingResultFile, WrittenPlainAndDeletedEvenWhenReadOnly) {
     }
 
     std::filesystem::permissions(file, std::filesystem::perms::owner_read);
-    set_pending_dictation(app, std::nullopt);
-    EXPECT_FALSE(app.state().pending_dictation_id.get());
+    set_pending_dictation(test.settings(), test.dictation(), std::nullopt);
+    EXPECT_FALSE(test.dictation().pending_id.get());
     EXPECT_FALSE(std::filesystem::exists(file));
 
     // A missing file is no failure.
-    set_pending_dictation(app, std::nullopt);
+    set_pending_dictation(test.settings(), test.dictation(), std::nullopt);
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 

@@ -23,24 +23,28 @@ protected:
 TEST_F(FailureNotice, ADictationErrorIsToldOnlyWhileTheMainWindowIsNotVisible) {
     const std::string sentence = "Could not open the recording connection. Check your connection "
                                  "and firewall.";
-    voxlet::dictation::publish_snapshot(*t.application, DictationSnapshot::error(sentence));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        DictationSnapshot::error(sentence));
     EXPECT_TRUE(notices().empty()) << "the main window shows the sentence itself";
 
     auto minimized = t.fakes.shell.window("main");
     minimized.minimized = true;
     t.fakes.shell.set_window("main", minimized);
-    voxlet::dictation::publish_snapshot(*t.application, DictationSnapshot::error(sentence));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        DictationSnapshot::error(sentence));
     ASSERT_EQ(notices().size(), 1U);
 
     hide_main_window();
-    voxlet::dictation::publish_snapshot(*t.application, DictationSnapshot::error(sentence));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        DictationSnapshot::error(sentence));
     const auto shown = notices();
     ASSERT_EQ(shown.size(), 2U);
     EXPECT_EQ(shown.back().title, "Voxlet");
     EXPECT_EQ(shown.back().body, sentence);
     EXPECT_EQ(shown.back().action_label, "Open Voxlet");
     // Phases other than an error are not failures.
-    voxlet::dictation::publish_snapshot(*t.application, DictationSnapshot::idle());
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        DictationSnapshot::idle());
     EXPECT_EQ(notices().size(), 2U);
 }
 
@@ -48,9 +52,10 @@ TEST_F(FailureNotice, ACancelledDictationIsNotAFailureToTell) {
     hide_main_window();
     auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
     active->cancelled.store(true);
-    t.state().active_dictation.set(active);
+    t.dictation().active.set(active);
     voxlet::dictation::publish_snapshot(
-        *t.application, DictationSnapshot::error("Recording cancelled. No audio time was used."));
+        *t.application, t.settings(), t.dictation(),
+        DictationSnapshot::error("Recording cancelled. No audio time was used."));
     EXPECT_TRUE(notices().empty());
 }
 
@@ -60,7 +65,8 @@ TEST_F(FailureNotice, ItsActionOpensTheMainWindow) {
     minimized.minimized = true;
     t.fakes.shell.set_window("main", minimized);
     hide_main_window();
-    voxlet::dictation::publish_snapshot(*t.application, DictationSnapshot::error("It failed."));
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                        DictationSnapshot::error("It failed."));
     ASSERT_EQ(notices().size(), 1U);
     t.fakes.notifier.choose_action();
     const auto window = t.fakes.shell.window("main");
@@ -71,8 +77,8 @@ TEST_F(FailureNotice, ItsActionOpensTheMainWindow) {
 
 TEST_F(FailureNotice, ARefusedShortcutIsToldInTheInterfaceLanguage) {
     hide_main_window();
-    t.state().pending_dictation_id.set(std::string(32, 'a'));
-    t.state().settings.with([](auto& settings) { settings.ui_language = "de"; });
+    t.dictation().pending_id.set(std::string(32, 'a'));
+    t.settings().values.with([](auto& settings) { settings.ui_language = "de"; });
     t.fakes.shortcuts.press(ShortcutState::Pressed);
     t.fakes.shortcuts.press(ShortcutState::Released);
     const auto shown = notices();

@@ -28,7 +28,7 @@ TEST(MicrophoneCommands, RequestMicrophonePermissionRunsTheTestOnTheChosenMicrop
     TestApp t;
     ASSERT_TRUE(t.start());
     t.fakes.audio.inputs = {{"mic", "Built-in Microphone"}, {"usb", "USB Microphone"}};
-    t.state().settings.with([](auto& settings) { settings.microphone = "USB Microphone"; });
+    t.settings().values.with([](auto& settings) { settings.microphone = "USB Microphone"; });
     std::thread feeder([&] {
         if (t.fakes.audio.wait_until_running(5s)) {
             const std::vector<std::byte> buffer(8);

@@ -16,10 +16,7 @@ using nlohmann::json;
 using platform::SampleFormat;
 
 struct MicrophoneTestFixture : ::testing::Test {
-    MicrophoneTestFixture() {
-        app.register_state(
-            std::make_unique<app::AppState>(runtime.executor(), settings::Settings{}));
-    }
+    MicrophoneTestFixture() { app.mark_started(); }
     ~MicrophoneTestFixture() override { runtime.shutdown(); }
 
     static app::Timings short_test() {
@@ -28,9 +25,12 @@ struct MicrophoneTestFixture : ::testing::Test {
         return timings;
     }
     std::future<Result<json>> request() {
-        return boost::asio::co_spawn(runtime.executor(),
-                                     request_microphone_permission(app, made->permissions),
-                                     boost::asio::use_future);
+        return boost::asio::co_spawn(
+            runtime.executor(),
+            request_microphone_permission(
+                app, made->settings, made->usage_events, made->permissions,
+                [this] { return made->dictation.active.get() != nullptr; }),
+            boost::asio::use_future);
     }
     static Result<json> answer(std::future<Result<json>>& pending) {
         if (pending.wait_for(10s) != std::future_status::ready) {
@@ -136,7 +136,7 @@ TEST_F(MicrophoneTestFixture, ASecondTestIsRefusedWhileOneRunsAndLeavesItAlone) 
 }
 
 TEST_F(MicrophoneTestFixture, NoTestDuringADictation) {
-    app.state().active_dictation.set(std::make_shared<dictation::ActiveDictation>());
+    made->dictation.active.set(std::make_shared<dictation::ActiveDictation>());
     auto pending = request();
     const auto result = answer(pending);
     ASSERT_FALSE(result);

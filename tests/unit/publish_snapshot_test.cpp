@@ -66,7 +66,8 @@ protected:
         t.fakes.shell.clear_events();
     }
     void publish(const json& value) {
-        voxlet::dictation::publish_snapshot(*t.application, snapshot(value));
+        voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
+                                            snapshot(value));
         t.fakes.shell.run_ui();
     }
     TestApp t;
@@ -94,8 +95,8 @@ TEST_F(PublishSnapshot, TitlesPlacementAndEvents) {
     const auto events = t.fakes.shell.events_named("dictation-state");
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[1].payload["max_seconds"], 120);
-    EXPECT_EQ(t.state().snapshot_sequence.load(), 5u);
-    EXPECT_FALSE(t.state().last_result.get());
+    EXPECT_EQ(t.dictation().snapshot_sequence.load(), 5u);
+    EXPECT_FALSE(t.dictation().last_result.get());
 }
 
 TEST_F(PublishSnapshot, ErrorHidesTheOverlayLaterUnlessSomethingNewerCame) {
@@ -103,13 +104,13 @@ TEST_F(PublishSnapshot, ErrorHidesTheOverlayLaterUnlessSomethingNewerCame) {
     EXPECT_TRUE(t.fakes.shell.window("overlay").visible);
     ASSERT_TRUE(t.fakes.shell.run_ui_when_posted(std::chrono::seconds(5)));
     EXPECT_FALSE(t.fakes.shell.window("overlay").visible);
-    EXPECT_EQ(as_json(t.state().current_snapshot.get())["phase"], "error")
+    EXPECT_EQ(as_json(t.dictation().current_snapshot.get())["phase"], "error")
         << "the hide changes no state";
 
     // The hide of an error is stale once a new dictation was published.
-    voxlet::dictation::publish_snapshot(*t.application,
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
                                         snapshot({{"phase", "error"}, {"message", "x"}}));
-    voxlet::dictation::publish_snapshot(*t.application,
+    voxlet::dictation::publish_snapshot(*t.application, t.settings(), t.dictation(),
                                         snapshot({{"phase", "connecting"}, {"request_id", "r"}}));
     t.fakes.shell.run_ui();
     ASSERT_TRUE(t.fakes.shell.run_ui_when_posted(std::chrono::seconds(5)));
@@ -124,7 +125,7 @@ TEST_F(PublishSnapshot, SuccessBecomesTheLastResult) {
         {"billed_seconds", nullptr},
         {"delivery", {{"inserted", true}, {"copied", false}, {"message", "ready"}}}};
     publish(delivered);
-    EXPECT_EQ(as_json(t.state().last_result.get()), delivered);
+    EXPECT_EQ(as_json(t.dictation().last_result.get()), delivered);
     EXPECT_EQ(t.fakes.shell.window("overlay").height, 76);
     ASSERT_TRUE(t.fakes.shell.run_ui_when_posted(std::chrono::seconds(5)));
     EXPECT_FALSE(t.fakes.shell.window("overlay").visible);

@@ -12,7 +12,7 @@ using voxlet::testing::TestApp;
 namespace {
 
 json saved_settings(TestApp& t) {
-    return voxlet::settings::encode_settings(t.state().settings.get());
+    return voxlet::settings::encode_settings(t.settings().values.get());
 }
 
 std::string file_text(const std::filesystem::path& path) {
@@ -24,7 +24,7 @@ class SaveSettings : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(t.start()); }
     Result<json> save(json changes) {
-        json next = voxlet::settings::encode_settings(t.state().settings.get());
+        json next = voxlet::settings::encode_settings(t.settings().values.get());
         for (const auto& [key, value] : changes.items()) {
             next[key] = value;
         }
@@ -54,7 +54,7 @@ TEST_F(SaveSettings, SavesWritesAndTellsTheWindows) {
 
 TEST_F(SaveSettings, InvalidOrDuringADictationChangesNothing) {
     EXPECT_EQ(save({{"language", "EN"}}).error().text(), "Choose a supported language code.");
-    t.state().active_dictation.set(std::make_shared<voxlet::dictation::ActiveDictation>());
+    t.dictation().active.set(std::make_shared<voxlet::dictation::ActiveDictation>());
     EXPECT_EQ(save({}).error().text(), "Finish your dictation before changing settings.");
     EXPECT_FALSE(std::filesystem::exists(file()));
     EXPECT_TRUE(t.fakes.shell.events_named("settings-state").empty());

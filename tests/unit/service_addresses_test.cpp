@@ -65,7 +65,9 @@ TEST(DevelopmentSwitches, ADevelopmentBuildHonoursThem) {
     ASSERT_TRUE(development_build());
     const ScopedVariable shrink("VOXLET_TEST_TIMINGS", "short");
     EXPECT_EQ(Timings::from_environment().result_deadline, std::chrono::seconds(8));
-    EXPECT_FALSE(program::automation_commands().empty());
+    settings::SettingsState settings;
+    dictation::DictationState state;
+    EXPECT_FALSE(program::automation_commands(settings, state).empty());
 }
 
 } // namespace

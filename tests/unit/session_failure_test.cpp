@@ -13,7 +13,7 @@ namespace {
 // A capture source with a bug: starting it throws instead of reporting a failure.
 class ThrowingCaptureSource final : public voxlet::dictation::CaptureSource {
 public:
-    void start(voxlet::app::App&, voxlet::audio::CaptureRequest) override {
+    void start(voxlet::audio::CaptureRequest) override {
         ++starts;
         throw std::logic_error("capture source bug");
     }
@@ -39,19 +39,19 @@ TEST(SessionFailure, AnExceptionFreesTheSlotAndShowsAnError) {
     ASSERT_TRUE(eventually(
         [&] { return !t.fakes.shell.events_named(voxlet::app::events::account_state).empty(); }));
     // Signed in with a fresh access token, so the session needs no network before the capture.
-    t.state().session = voxlet::auth::AuthSession{.client_id = "client",
-                                                  .refresh_token = "refresh",
-                                                  .access_token = "access",
-                                                  .expires_at = std::chrono::steady_clock::now() +
-                                                                std::chrono::hours(1)};
+    t.composed->account.session = voxlet::auth::AuthSession{
+        .client_id = "client",
+        .refresh_token = "refresh",
+        .access_token = "access",
+        .expires_at = std::chrono::steady_clock::now() + std::chrono::hours(1)};
     auto source = std::make_shared<ThrowingCaptureSource>();
-    voxlet::dictation::set_capture_source(*t.application, source);
+    t.composed->capture_source = source;
 
     for (int attempt = 1; attempt <= 2; ++attempt) {
         SCOPED_TRACE(attempt);
         t.fakes.shell.clear_events();
         ASSERT_TRUE(t.call("start_dictation"));
-        ASSERT_TRUE(eventually([&] { return !t.state().active_dictation.get(); }))
+        ASSERT_TRUE(eventually([&] { return !t.dictation().active.get(); }))
             << "the dictation slot stayed taken";
         // Each start reached the capture source: the slot did not swallow the second one.
         EXPECT_EQ(source->starts, attempt);

@@ -11,12 +11,12 @@ class ShortcutHandling : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(t.start()); }
     void set_mode(voxlet::settings::Mode mode) {
-        t.state().settings.with([&](auto& s) { s.mode = mode; });
+        t.settings().values.with([&](auto& s) { s.mode = mode; });
     }
     // Pretends a dictation runs, so a start is a no-op and a stop is visible on the record.
     std::shared_ptr<voxlet::dictation::ActiveDictation> running() {
         auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
-        t.state().active_dictation.set(active);
+        t.dictation().active.set(active);
         return active;
     }
     std::size_t connecting_count() {
@@ -58,7 +58,7 @@ TEST_F(ShortcutHandling, CaptureSuppressesPressesButNotTheMatchingRelease) {
     t.fakes.shortcuts.press(ShortcutState::Released);
     EXPECT_TRUE(active->stop->load()) << "a release of a press held before capture still stops";
 
-    t.state().active_dictation.set(nullptr);
+    t.dictation().active.set(nullptr);
     t.fakes.shell.clear_events();
     t.fakes.shortcuts.press(ShortcutState::Pressed);
     EXPECT_EQ(connecting_count(), 0u);

@@ -33,11 +33,11 @@ TEST(Startup, PendingDictationIdNeedsExactly32HexDigits) {
         TestApp t;
         write_file(t.settings_folder() / "pending-result.json", c.content);
         ASSERT_TRUE(t.start());
-        EXPECT_EQ(t.state().pending_dictation_id.get(), c.expected) << c.content;
+        EXPECT_EQ(t.dictation().pending_id.get(), c.expected) << c.content;
     }
     TestApp none;
     ASSERT_TRUE(none.start());
-    EXPECT_FALSE(none.state().pending_dictation_id.get());
+    EXPECT_FALSE(none.dictation().pending_id.get());
 }
 
 TEST(Startup, AutostartComesFromTheLoginRegistrationNotTheFile) {
@@ -49,7 +49,7 @@ TEST(Startup, AutostartComesFromTheLoginRegistrationNotTheFile) {
         t.fakes.autostart.registered = registered;
         t.fakes.autostart.fail_read = fail_read;
         ASSERT_TRUE(t.start());
-        const auto settings = t.state().settings.get();
+        const auto settings = t.settings().values.get();
         EXPECT_EQ(settings.autostart, expected);
         EXPECT_EQ(settings.output, voxlet::settings::Output::Manual);
         std::ifstream in(t.settings_folder() / "preferences.json");
@@ -77,7 +77,7 @@ TEST(Startup, FailuresThatEndStartUpAndOnesThatDoNot) {
     auto failed = no_folder.start();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text(), "Could not find the settings folder.");
-    EXPECT_FALSE(no_folder.application->has_state());
+    EXPECT_FALSE(no_folder.application->started());
 
     TestApp no_tray;
     no_tray.fakes.tray.fail_build = true;
@@ -135,7 +135,7 @@ TEST(Lifecycle, QuitCancelsTheDictationAndEndsTheLoop) {
     TestApp t;
     ASSERT_TRUE(t.start());
     auto active = std::make_shared<voxlet::dictation::ActiveDictation>();
-    t.state().active_dictation.set(active);
+    t.dictation().active.set(active);
     t.fakes.tray.handler("quit");
     EXPECT_TRUE(active->stop->load());
     EXPECT_TRUE(active->cancelled.load());

@@ -1,4 +1,4 @@
-#include "domain/dictation_snapshot.h"
+#include "dictation/dictation_snapshot.h"
 #include "output/deliver_text.h"
 #include "support/test_app.h"
 
@@ -61,7 +61,8 @@ TEST_F(TextDelivery, FollowsTheOutputSettingAndTheFocusRule) {
         clipboard.fail_write = c.fail_clipboard;
 
         const auto result =
-            deliver_text(*t.application, "Hallo Welt", c.output, c.recorded, c.main_focused);
+            deliver_text(t.fakes.keyboard, t.fakes.clipboard, t.application->desktop_paths().typing,
+                         "Hallo Welt", c.output, c.recorded, c.main_focused);
         const std::string label = std::string("output ") +
                                   std::to_string(static_cast<int>(c.output)) + " expecting " +
                                   std::string(voxlet::output::to_text(c.message));
@@ -82,14 +83,18 @@ TEST_F(TextDelivery, WithoutAWayToTypeTheTextGoesOnTheClipboardAndSaysSo) {
     for (const auto output : {Output::Insert, Output::Both}) {
         t.fakes.clipboard.text.reset();
         t.fakes.clipboard.fail_write = false;
-        auto result = deliver_text(*t.application, "Hallo Welt", output, target, false);
+        auto result =
+            deliver_text(t.fakes.keyboard, t.fakes.clipboard, t.application->desktop_paths().typing,
+                         "Hallo Welt", output, target, false);
         EXPECT_EQ(result,
                   (voxlet::output::DeliveryResult{
                       .inserted = false, .copied = true, .message = Message::TypingUnavailable}));
         EXPECT_EQ(t.fakes.clipboard.text, "Hallo Welt");
 
         t.fakes.clipboard.fail_write = true;
-        result = deliver_text(*t.application, "Hallo Welt", output, target, false);
+        result =
+            deliver_text(t.fakes.keyboard, t.fakes.clipboard, t.application->desktop_paths().typing,
+                         "Hallo Welt", output, target, false);
         EXPECT_EQ(result,
                   (voxlet::output::DeliveryResult{
                       .inserted = false, .copied = false, .message = Message::ClipboardFailed}));
@@ -97,7 +102,10 @@ TEST_F(TextDelivery, WithoutAWayToTypeTheTextGoesOnTheClipboardAndSaysSo) {
     EXPECT_EQ(t.fakes.keyboard.typed, "") << "nothing is typed where no way to type exists";
     t.fakes.clipboard.fail_write = false;
     t.fakes.clipboard.text.reset();
-    EXPECT_EQ(deliver_text(*t.application, "Hallo Welt", Output::Manual, target, false).message,
+    EXPECT_EQ(deliver_text(t.fakes.keyboard, t.fakes.clipboard,
+                           t.application->desktop_paths().typing, "Hallo Welt", Output::Manual,
+                           target, false)
+                  .message,
               Message::ManualCopy);
     EXPECT_FALSE(t.fakes.clipboard.text) << "a manual result stays off the clipboard";
 }
@@ -109,8 +117,8 @@ protected:
     void stored_result(const std::string& id, Message message) {
         const auto snapshot = voxlet::dictation::DictationSnapshot::success(
             id, "Guten Tag", {.inserted = false, .copied = false, .message = message}, 1);
-        t.state().last_result.set(snapshot);
-        t.state().current_snapshot.set(snapshot);
+        t.dictation().last_result.set(snapshot);
+        t.dictation().current_snapshot.set(snapshot);
     }
     TestApp t;
 };
@@ -130,8 +138,8 @@ TEST_F(CopyResult, CopyingAManualResultClosesIt) {
     stored_result("c3", Message::ManualCopy);
     ASSERT_TRUE(t.call("copy_result", {{"resultId", "c3"}}));
     EXPECT_EQ(t.fakes.clipboard.text, "Guten Tag");
-    EXPECT_EQ(t.state().current_snapshot.get().phase, voxlet::dictation::DictationPhase::Idle);
-    EXPECT_TRUE(t.state().last_result.get()->delivery.copied);
+    EXPECT_EQ(t.dictation().current_snapshot.get().phase, voxlet::dictation::DictationPhase::Idle);
+    EXPECT_TRUE(t.dictation().last_result.get()->delivery.copied);
 }
 
 TEST_F(CopyResult, AClipboardFailureKeepsTheResult) {
@@ -139,8 +147,9 @@ TEST_F(CopyResult, AClipboardFailureKeepsTheResult) {
     t.fakes.clipboard.fail_write = true;
     EXPECT_EQ(t.call("copy_result").error().text(),
               "Could not access the clipboard. Your text is still available in the app.");
-    EXPECT_EQ(t.state().current_snapshot.get().phase, voxlet::dictation::DictationPhase::Success);
-    EXPECT_FALSE(t.state().last_result.get()->delivery.copied);
+    EXPECT_EQ(t.dictation().current_snapshot.get().phase,
+              voxlet::dictation::DictationPhase::Success);
+    EXPECT_FALSE(t.dictation().last_result.get()->delivery.copied);
 }
 
 } // namespace

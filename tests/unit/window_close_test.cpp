@@ -14,7 +14,7 @@ TEST(WindowClose, MainWindowIsHiddenInsteadOfClosedAndTheProgramRunsOn) {
     EXPECT_FALSE(shell.exit_status());
 
     // The tray's "Open Voxlet" brings it back.
-    voxlet::program::on_tray_item(*t.application, "show");
+    voxlet::program::on_tray_item(*t.composed, "show");
     EXPECT_TRUE(shell.window("main").visible);
     EXPECT_TRUE(shell.window("main").focused);
 }

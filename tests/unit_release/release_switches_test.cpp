@@ -16,7 +16,9 @@ TEST(ReleaseSwitches, AReleaseBuildIgnoresTheTestSwitches) {
     voxlet::testing::set_variable("VOXLET_AUTOMATION", "1");
     EXPECT_EQ(Timings::from_environment().result_deadline, Timings{}.result_deadline);
     EXPECT_EQ(Timings::from_environment().sign_in_limit, Timings{}.sign_in_limit);
-    EXPECT_TRUE(program::automation_commands().empty());
+    settings::SettingsState settings;
+    dictation::DictationState state;
+    EXPECT_TRUE(program::automation_commands(settings, state).empty());
 }
 
 TEST(ReleaseSwitches, AReleaseBuildStillRefusesAnAddressThatIsNotHttps) {

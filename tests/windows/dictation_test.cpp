@@ -69,7 +69,6 @@ protected:
                                                     service().ca_file()})
                 .value();
         app = &composed->app;
-        app->set_capture_source(std::make_shared<dictation::MicrophoneCaptureSource>());
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
         auth::set_connection_owners(&facilities->connection_owners);
@@ -92,7 +91,7 @@ protected:
     void end_as_the_program_does() {
         ended = true;
         (void)facilities->shortcuts.unregister_all();
-        program::finish_exit(*app);
+        program::finish_exit(*composed);
         runtime.shutdown();
     }
 
@@ -144,7 +143,7 @@ TEST_F(WindowsDictation, SpokenAudioBecomesTextTypedIntoTheForegroundWindow) {
     ASSERT_TRUE(started) << started.error().text();
     ASSERT_TRUE(pump_until([&] { return signed_in(); }))
         << "the sign-in kept in the Credential Manager did not come back";
-    app->state().settings.with(
+    composed->settings.values.with(
         [](auto& settings) { settings.output = voxlet::settings::Output::Insert; });
     // The user works in a window of another program, not in Voxlet's own (an in-memory one).
     EditWindow target;
@@ -162,7 +161,7 @@ TEST_F(WindowsDictation, SpokenAudioBecomesTextTypedIntoTheForegroundWindow) {
     const auto expected = to_wide(transcript).value();
     EXPECT_TRUE(pump_until([&] { return target.text() == expected; }))
         << to_utf8(target.text()).value_or("?") << " / " << last_phase();
-    ASSERT_TRUE(pump_until([&] { return !app->state().active_dictation.get(); }));
+    ASSERT_TRUE(pump_until([&] { return !composed->dictation.active.get(); }));
     const auto snapshot = shell.events_named(app::events::dictation_state).back().payload;
     EXPECT_EQ(snapshot["phase"], "success") << snapshot.dump();
     EXPECT_EQ(snapshot["text"], transcript);
@@ -181,7 +180,7 @@ TEST_F(WindowsDictation, QuittingWhileRecordingCancelsOnTheServiceAndEndsCleanly
 
     // The tray's Quit: the request, then what the program does after its event loop. A capture
     // thread left running or a use after the end shows as a hang or a crash here.
-    program::request_exit(*app);
+    program::request_exit(*composed);
     EXPECT_EQ(shell.exit_status(), 0);
     end_as_the_program_does();
 

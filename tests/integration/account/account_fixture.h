@@ -133,8 +133,8 @@ protected:
                                              service().ca_file()})
                        .value();
         app = &composed->app;
-        app->set_settings_path(settings_folder / "preferences.json");
-        app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
+        composed->settings.file = settings_folder / "preferences.json";
+        app->mark_started();
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
     }
@@ -185,13 +185,12 @@ protected:
 
     std::optional<auth::AuthSession> session() {
         return run(
-            [](app::App& application) -> boost::asio::awaitable<std::optional<auth::AuthSession>> {
-                auto& state = application.state();
+            [](auth::AuthState& state) -> boost::asio::awaitable<std::optional<auth::AuthSession>> {
                 co_await state.session_lock.lock();
                 auto copy = state.session;
                 state.session_lock.unlock();
                 co_return copy;
-            }(*app));
+            }(composed->account));
     }
 
     void remember_secrets() {

@@ -458,12 +458,13 @@ TEST(PulseAudioMicrophoneTest, PassesOnTheVirtualMicrophoneAndFailsOnAMissingOne
                                             timings, app::ServiceAddresses{})
                               .value();
         app::App& application = made->app;
-        application.register_state(
-            std::make_unique<app::AppState>(runtime.executor(), settings::Settings{}));
+        application.mark_started();
         auto test_with = [&](std::string microphone) {
-            application.state().settings.with([&](auto& s) { s.microphone = microphone; });
+            made->settings.values.with([&](auto& s) { s.microphone = microphone; });
             auto pending = boost::asio::co_spawn(
-                runtime.executor(), request_microphone_permission(application, made->permissions),
+                runtime.executor(),
+                request_microphone_permission(application, made->settings, made->usage_events,
+                                              made->permissions, [] { return false; }),
                 boost::asio::use_future);
             EXPECT_EQ(pending.wait_for(20s), std::future_status::ready);
             return pending.get();

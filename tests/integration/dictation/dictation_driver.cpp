@@ -65,24 +65,24 @@ int main(int argc, char** argv) {
     app::Runtime runtime;
     app::Timings timings;
     timings.result_deadline = std::chrono::seconds(20);
+    dictation::SyntheticCaptureSource::Options audio;
+    if (mode != "quit") {
+        audio.stop_after_bytes = 16000;
+    }
     auto made = program::make_app(platform.facilities(), runtime.executor(),
-                                  runtime.blocking_executor(), timings, addresses);
+                                  runtime.blocking_executor(), timings, addresses,
+                                  std::make_shared<dictation::SyntheticCaptureSource>(audio));
     if (!made) {
         std::cerr << made.error().text() << "\n";
         return 1;
     }
     program::Application& composed = **made;
     app::App& application = composed.app;
-    dictation::SyntheticCaptureSource::Options audio;
-    if (mode != "quit") {
-        audio.stop_after_bytes = 16000;
-    }
-    application.set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>(audio));
     if (auto ready = program::run_setup(composed, program::LaunchOptions{}); !ready) {
         std::cerr << ready.error().text() << "\n";
         return 1;
     }
-    application.state().settings.with(
+    composed.settings.values.with(
         [](auto& settings) { settings.output = voxlet::settings::Output::Manual; });
     app::CommandDispatcher dispatcher(application, program::application_commands(composed));
 
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
             print_new_snapshots(platform.shell, printed);
         }
         // The program's own way out: the quit request, then what follows the event loop.
-        program::request_exit(application);
-        program::finish_exit(application);
+        program::request_exit(composed);
+        program::finish_exit(composed);
         runtime.shutdown();
         return 0;
     }

@@ -39,9 +39,9 @@ class CountingCaptureSource final : public dictation::CaptureSource {
 public:
     explicit CountingCaptureSource(dictation::SyntheticCaptureSource::Options options)
         : m_source(std::move(options)) {}
-    void start(app::App& app, audio::CaptureRequest request) override {
+    void start(audio::CaptureRequest request) override {
         ++starts;
-        m_source.start(app, std::move(request));
+        m_source.start(std::move(request));
     }
     void join_runs() override { m_source.join_runs(); }
     std::atomic<int> starts{0};
@@ -76,11 +76,11 @@ protected:
                                              service().ca_file()})
                        .value();
         app = &composed->app;
-        app->set_settings_path(settings_folder / "preferences.json");
-        app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
+        composed->settings.file = settings_folder / "preferences.json";
+        app->mark_started();
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
-        app->state().session = sign_in_at(service().base_url(), service().ca_file());
+        composed->account.session = sign_in_at(service().base_url(), service().ca_file());
         use_source({});
         service().control(boost::beast::http::verb::post, "/control/clear");
     }
@@ -88,7 +88,7 @@ protected:
     ~DictationFixture() override {
         // A dictation still running is cancelled and allowed to end before the runtime stops.
         command("cancel_dictation");
-        eventually([this] { return !app->state().active_dictation.get(); });
+        eventually([this] { return !composed->dictation.active.get(); });
         runtime.shutdown();
         dispatcher.reset();
         app = nullptr;
@@ -107,7 +107,7 @@ protected:
     std::shared_ptr<CountingCaptureSource>
     use_source(dictation::SyntheticCaptureSource::Options options) {
         source = std::make_shared<CountingCaptureSource>(std::move(options));
-        app->set_capture_source(source);
+        composed->capture_source = source;
         return source;
     }
 
@@ -125,7 +125,9 @@ protected:
     }
 
     // Fetches the allowance into the quota snapshot, as the periodic refresh would.
-    void refresh_quota() { ASSERT_TRUE(run(auth::refresh_account(*app)).has_value()); }
+    void refresh_quota() {
+        ASSERT_TRUE(run(auth::refresh_account(*app, composed->account)).has_value());
+    }
 
     // Starts a dictation and waits until its session has ended; answers the published snapshots.
     std::vector<nlohmann::json> dictate(const std::function<void()>& meanwhile = {}) {
@@ -135,7 +137,7 @@ protected:
         if (meanwhile) {
             meanwhile();
         }
-        EXPECT_TRUE(eventually([this] { return !app->state().active_dictation.get(); }))
+        EXPECT_TRUE(eventually([this] { return !composed->dictation.active.get(); }))
             << "the dictation did not end";
         return snapshots();
     }

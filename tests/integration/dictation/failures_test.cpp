@@ -154,7 +154,7 @@ TEST_F(Failures, EachWireFailureHasItsSentenceAndCleansUpTheServiceSide) {
             ASSERT_EQ(records.size(), 1U);
             EXPECT_EQ(records[0]["deleted"], true);
         }
-        EXPECT_FALSE(app->state().pending_dictation_id.get());
+        EXPECT_FALSE(composed->dictation.pending_id.get());
         EXPECT_FALSE(std::filesystem::exists(pending_file()));
         EXPECT_TRUE(eventually([&] { return last_failure_code() == test.code; }))
             << last_failure_code();
@@ -245,7 +245,7 @@ TEST_F(Failures, CancelAfterTheFinishKeepsThePendingResult) {
     const auto records = dictation_records();
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(records[0]["deleted"], true);
-    EXPECT_EQ(app->state().pending_dictation_id.get(), records[0]["id"].get<std::string>());
+    EXPECT_EQ(composed->dictation.pending_id.get(), records[0]["id"].get<std::string>());
     EXPECT_TRUE(std::filesystem::exists(pending_file()));
 }
 

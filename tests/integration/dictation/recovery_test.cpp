@@ -71,7 +71,7 @@ TEST_F(Recovery, UnansweredFinishLeavesAPendingResultToRecoverOrDiscard) {
     EXPECT_TRUE(std::filesystem::exists(pending_file()));
     service().control(verb::delete_, "/control/http-faults");
 
-    app->state().settings.with(
+    composed->settings.values.with(
         [](auto& settings) { settings.output = voxlet::settings::Output::Insert; });
     platform.shell.clear_events();
     ASSERT_TRUE(command("recover_result").has_value());

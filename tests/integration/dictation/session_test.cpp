@@ -60,7 +60,7 @@ TEST_F(Dictation, DeliversTheTranscriptOfEveryByteInOrder) {
     EXPECT_EQ(record["request"]["request_id"], request_id);
     EXPECT_EQ(record["audio"]["finish_received"], true);
     EXPECT_FALSE(std::filesystem::exists(pending_file()));
-    EXPECT_FALSE(app->state().pending_dictation_id.get());
+    EXPECT_FALSE(composed->dictation.pending_id.get());
 
     // Usage events reach the service with the dictation's identity.
     ASSERT_TRUE(eventually([] { return usage_events().size() >= 2; }));
@@ -107,14 +107,14 @@ TEST_F(Dictation, TypingThatWaitsHoldsUpNoOtherTask) {
     release.set_value();
     ASSERT_TRUE(typing_began) << "the transcript was never typed";
     EXPECT_TRUE(other_task_ran) << "a task waited for the typing to end";
-    ASSERT_TRUE(eventually([this] { return !app->state().active_dictation.get(); }));
+    ASSERT_TRUE(eventually([this] { return !composed->dictation.active.get(); }));
     EXPECT_EQ(snapshots().back()["phase"], "success");
     EXPECT_EQ(snapshots().back()["delivery"]["inserted"], true);
     platform.keyboard.while_typing = nullptr;
 }
 
 TEST_F(Dictation, ManualOutputLeavesTheResultForCopying) {
-    app->state().settings.with(
+    composed->settings.values.with(
         [](auto& settings) { settings.output = voxlet::settings::Output::Manual; });
     use_source({.stop_after_bytes = 16000});
     const auto published = dictate();
@@ -258,7 +258,7 @@ TEST_F(DictationFixture, APermissionIsReportedOnlyWhenItsStateChanges) {
         return seen;
     };
     const auto settled = [this] {
-        return eventually([this] { return app->state().usage_events_in_flight.load() == 0; });
+        return eventually([this] { return composed->usage_events.in_flight.load() == 0; });
     };
     ASSERT_TRUE(command("get_permissions"));
     ASSERT_TRUE(command("get_permissions"));

@@ -44,7 +44,7 @@ protected:
                                              service().ca_file()})
                        .value();
         app = &composed->app;
-        app->set_settings_path(folder.path() / "preferences.json");
+        composed->settings.file = folder.path() / "preferences.json";
         app->set_desktop_paths(domain::DesktopPaths{
             .wayland = true,
             .typing = domain::TypingPath::RemoteDesktopPortal,
@@ -52,15 +52,15 @@ protected:
             .shortcut = domain::ShortcutPath::GlobalShortcutsPortal,
             .focus = domain::FocusRule::CurrentFocus,
         });
-        app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
-        app->state().session = sign_in_at(service().base_url(), service().ca_file());
-        app->set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>());
+        app->mark_started();
+        composed->account.session = sign_in_at(service().base_url(), service().ca_file());
+        composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so the text goes to another program.
         fakes.shell.set_window(app::main_window, platform::FakeShell::Window{.title = "Voxlet"});
     }
     ~PortalDictation() override {
         (void)shortcuts->unregister_all();
-        dictation::stop_active_dictation(*app, dictation::StopKind::Cancel);
+        dictation::stop_active_dictation(composed->dictation, dictation::StopKind::Cancel);
         within_deadline([this] { return !running(); });
         runtime.shutdown();
         app = nullptr;
@@ -73,7 +73,7 @@ protected:
         t.overlay_hide = std::chrono::milliseconds(100);
         return t;
     }
-    bool running() { return app->state().active_dictation.get() != nullptr; }
+    bool running() { return composed->dictation.active.get() != nullptr; }
     json last_published() {
         return fakes.shell.events_named(app::events::dictation_state).back().payload;
     }
@@ -124,7 +124,7 @@ TEST_F(PortalDictation, HoldingTheDesktopsShortcutDictatesAndTypesThroughThePort
 }
 
 TEST_F(PortalDictation, ToggleStartsOnOnePressAndStopsOnTheNext) {
-    app->state().settings.with([](auto& s) { s.mode = settings::Mode::Toggle; });
+    composed->settings.values.with([](auto& s) { s.mode = settings::Mode::Toggle; });
     ASSERT_TRUE(program::apply_current_shortcut(*composed));
     ASSERT_TRUE(within_deadline([this] { return bound(); }));
     portal.press("dictation");

@@ -37,10 +37,9 @@ struct Client {
                                      app::ServiceAddresses{base_url, base_url, ca_file})
                        .value();
         application = &composed->app;
-        application->register_state(
-            std::make_unique<app::AppState>(application->executor(), settings::Settings{}));
-        application->state().session = auth::AuthSession{"client", refresh_token, access_token,
-                                                         std::chrono::steady_clock::now()};
+        application->mark_started();
+        composed->account.session = auth::AuthSession{"client", refresh_token, access_token,
+                                                      std::chrono::steady_clock::now()};
     }
     ~Client() { runtime.shutdown(); }
 
@@ -51,7 +50,9 @@ struct Client {
     }
 
     // The HTTPS path: the quota, preceded by the token refresh it needs.
-    Result<nlohmann::json> https_request() { return run(auth::refresh_account(*application)); }
+    Result<nlohmann::json> https_request() {
+        return run(auth::refresh_account(*application, composed->account));
+    }
 
     // The WSS path: the dictation stream's opening handshake, to the peer on `port`.
     std::optional<dictation::OpenStreamFailure> open_stream(std::uint16_t port) {

@@ -1,7 +1,7 @@
 #include "app/app.h"
 #include "app/command_dispatcher.h"
 #include "app/runtime.h"
-#include "domain/dictation_snapshot.h"
+#include "dictation/dictation_snapshot.h"
 #include "output/deliver_text.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/clipboard_gtk.h"
@@ -28,7 +28,7 @@ protected:
                 app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""})
                 .value();
         app = &composed->app;
-        app->register_state(std::make_unique<app::AppState>(app->executor(), settings::Settings{}));
+        app->mark_started();
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
     }
@@ -61,13 +61,14 @@ TEST_F(Delivery, TypesIntoTheWindowOfTheStartAndCopiesForOthersToPaste) {
     const auto started_in = keyboard.focused_window();
     ASSERT_EQ(started_in, target.window());
 
-    const auto both =
-        output::deliver_text(*app, "Hallo Welt", settings::Output::Both, started_in, false);
+    const auto both = output::deliver_text(keyboard, clipboard, domain::TypingPath::X11Keys,
+                                           "Hallo Welt", settings::Output::Both, started_in, false);
     EXPECT_EQ(both.to_json(), (json{{"inserted", true}, {"copied", true}, {"message", "ready"}}));
     EXPECT_EQ(target.text_when("Hallo Welt"), "Hallo Welt");
     EXPECT_EQ(clipboard_as_others_see_it(), "Hallo Welt");
 
-    const auto copied = output::deliver_text(*app, "Nur kopiert \xE2\x9C\x93",
+    const auto copied = output::deliver_text(keyboard, clipboard, domain::TypingPath::X11Keys,
+                                             "Nur kopiert \xE2\x9C\x93",
                                              settings::Output::Clipboard, std::nullopt, false);
     EXPECT_EQ(copied.to_json(),
               (json{{"inserted", false}, {"copied", true}, {"message", "ready"}}));
@@ -83,7 +84,8 @@ TEST_F(Delivery, AnotherWindowInFrontAtDeliveryGetsNothingTyped) {
     other.focus();
 
     const auto result =
-        output::deliver_text(*app, "secret plans", settings::Output::Both, started_in, false);
+        output::deliver_text(keyboard, clipboard, domain::TypingPath::X11Keys, "secret plans",
+                             settings::Output::Both, started_in, false);
     EXPECT_EQ(result.to_json(),
               (json{{"inserted", false}, {"copied", true}, {"message", "focus_changed"}}));
     EXPECT_EQ(clipboard_as_others_see_it(), "secret plans") << "the text is still at hand";
@@ -93,8 +95,9 @@ TEST_F(Delivery, AnotherWindowInFrontAtDeliveryGetsNothingTyped) {
 
     // Started while the program's own main window had the focus: nothing typed either.
     other.focus();
-    const auto own = output::deliver_text(*app, "again", settings::Output::Insert,
-                                          keyboard.focused_window(), true);
+    const auto own =
+        output::deliver_text(keyboard, clipboard, domain::TypingPath::X11Keys, "again",
+                             settings::Output::Insert, keyboard.focused_window(), true);
     EXPECT_EQ(own.message, output::DeliveryMessage::FocusChanged);
     EXPECT_FALSE(own.inserted);
 }
@@ -103,10 +106,10 @@ TEST_F(Delivery, CopyResultCopiesOnlyTheCurrentResult) {
     const auto result = dictation::DictationSnapshot::success(
         "0123456789abcdef0123456789abcdef", "Kopiert \xE2\x9C\x93",
         {.inserted = false, .copied = false, .message = output::DeliveryMessage::Ready}, 1);
-    app->state().last_result.set(result);
-    ASSERT_TRUE(
-        output::deliver_text(*app, "earlier", settings::Output::Clipboard, std::nullopt, false)
-            .copied);
+    composed->dictation.last_result.set(result);
+    ASSERT_TRUE(output::deliver_text(keyboard, clipboard, domain::TypingPath::X11Keys, "earlier",
+                                     settings::Output::Clipboard, std::nullopt, false)
+                    .copied);
 
     const auto stale = command("copy_result", {{"resultId", "ffffffffffffffffffffffffffffffff"}});
     ASSERT_FALSE(stale);

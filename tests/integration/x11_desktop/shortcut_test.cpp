@@ -104,12 +104,13 @@ protected:
                                              service().ca_file()})
                        .value();
         app = &composed->app;
-        app->set_settings_path(folder / "preferences.json");
+        composed->settings.file = folder / "preferences.json";
         settings::Settings initial;
         initial.output = settings::Output::Clipboard;
-        app->register_state(std::make_unique<app::AppState>(app->executor(), initial));
-        app->state().session = sign_in_at(service().base_url(), service().ca_file());
-        app->set_capture_source(std::make_shared<dictation::SyntheticCaptureSource>());
+        composed->settings.values.set(initial);
+        app->mark_started();
+        composed->account.session = sign_in_at(service().base_url(), service().ca_file());
+        composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so a text can be typed into another program.
         fakes.shell.set_window(app::main_window, platform::FakeShell::Window{.title = "Voxlet"});
         dispatcher = std::make_unique<app::CommandDispatcher>(
@@ -118,8 +119,8 @@ protected:
     }
     ~GlobalShortcut() override {
         (void)shortcuts.unregister_all();
-        dictation::stop_active_dictation(*app, dictation::StopKind::Cancel);
-        eventually([this] { return !app->state().active_dictation.get(); });
+        dictation::stop_active_dictation(composed->dictation, dictation::StopKind::Cancel);
+        eventually([this] { return !composed->dictation.active.get(); });
         runtime.shutdown();
         // Before the runtime whose sockets its service client holds.
         dispatcher.reset();
@@ -136,13 +137,13 @@ protected:
         return t;
     }
     void set_mode(settings::Mode mode) {
-        app->state().settings.with([&](auto& s) { s.mode = mode; });
+        composed->settings.values.with([&](auto& s) { s.mode = mode; });
     }
     void set_output(settings::Output output) {
-        app->state().settings.with([&](auto& s) { s.output = output; });
+        composed->settings.values.with([&](auto& s) { s.output = output; });
     }
     void save_shortcut(const std::string& combination) {
-        auto wanted = app->state().settings.get();
+        auto wanted = composed->settings.values.get();
         wanted.shortcut = combination;
         const auto saved = program::save_settings(*composed, wanted);
         ASSERT_TRUE(saved) << combination << ": " << saved.error().text();
@@ -157,7 +158,7 @@ protected:
         dispatcher->dispatch(name, args, [&answer](Result<json> r) { answer.set_value(r); });
         ASSERT_TRUE(future.get());
     }
-    bool running() { return app->state().active_dictation.get() != nullptr; }
+    bool running() { return composed->dictation.active.get() != nullptr; }
     std::size_t dictations() {
         return service().control(boost::beast::http::verb::get, "/control/dictations").size();
     }
@@ -239,13 +240,13 @@ TEST_F(GlobalShortcut, RepeatsWhileHeldMakeOneDictation) {
 TEST_F(GlobalShortcut, ACombinationAnotherProgramHoldsIsRefusedAndThePreviousStays) {
     ASSERT_TRUE(program::apply_current_shortcut(*composed));
     other.grab(XK_F5);
-    auto wanted = app->state().settings.get();
+    auto wanted = composed->settings.values.get();
     wanted.shortcut = "Control+Alt+F5";
     const auto saved = program::save_settings(*composed, wanted);
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error().text(),
               "This shortcut is already in use or unavailable. Choose a different combination.");
-    EXPECT_EQ(app->state().settings.get().shortcut, "Control+Alt+Space");
+    EXPECT_EQ(composed->settings.values.get().shortcut, "Control+Alt+Space");
 
     keys("keydown ctrl+alt+space");
     EXPECT_TRUE(eventually([this] { return running(); })) << "the previous combination works";
@@ -356,7 +357,7 @@ protected:
             other.control_alt(row.labelled_key, false);
             return running_now;
         });
-        dictation::stop_active_dictation(*app, dictation::StopKind::Cancel);
+        dictation::stop_active_dictation(composed->dictation, dictation::StopKind::Cancel);
         EXPECT_TRUE(eventually([this] { return !running(); }));
         return started && other.control_alt_taken(row.labelled_key) &&
                !other.control_alt_taken(row.english_key);

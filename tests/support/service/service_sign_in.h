@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/auth_session.h"
+#include "auth/auth_session.h"
 #include "https_request.h"
 
 #include <string>
@@ -8,7 +8,8 @@
 namespace voxlet::testing {
 
 // Signs a test client in at the local service the way the browser sign-in ends (register,
-// authorize with auto-approval, exchange the code) and answers the session to put in AppState.
+// authorize with auto-approval, exchange the code) and answers the session to put in the account
+// state.
 auth::AuthSession sign_in_at(const std::string& base_url, const std::string& ca_file);
 
 } // namespace voxlet::testing

@@ -1,4 +1,4 @@
-#include "domain/dictation_snapshot.h"
+#include "dictation/dictation_snapshot.h"
 
 #include <algorithm>
 #include <array>
