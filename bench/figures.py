@@ -533,6 +533,8 @@ def calls_of_bench_process(trace):
 def streaming_calls(build):
     """System calls per 20 ms period of streaming, by name (strace -f of a short and a long
     dictation; the difference per period leaves out a dictation's fixed calls)."""
+    if shutil.which("strace") is None:
+        return None
     bench = os.path.join(build, "bench", "dictation", "voxlet_dictation_bench")
     counts = {}
     with tempfile.TemporaryDirectory(prefix="voxlet-bench-strace.") as folder:
@@ -581,9 +583,9 @@ def main():
         whole_cpu, cpu = streaming_cpu(build, runs)
         cpu_floor = streaming_floor(build, runs)
         calls = streaming_calls(build)
-        print("  system calls per 20 ms period: " + ", ".join(
-            f"{name} {value:.2f}" for name, value in sorted(calls.items(), key=lambda c: -c[1])),
-              flush=True)
+        print("  system calls per 20 ms period: " + (", ".join(
+            f"{name} {value:.2f}" for name, value in sorted(calls.items(), key=lambda c: -c[1]))
+            if calls is not None else "not counted, strace is not installed"), flush=True)
         print(f"idle ({IDLE_SECONDS} s, both windows hidden, signed in):", flush=True)
         wakeups, idle_cpu, threads = idle_figures(build, service)
     finally:
@@ -609,7 +611,8 @@ def main():
         ("Key press → overlay painted, its first show after start (median)",
          f"{median(shows):.0f} ms", "—", f"{min(shows):.0f}–{max(shows):.0f} ms", "—"),
         ("CPU per second of streamed audio, client (median)",
-         f"{cpu:.1f} ms; {sum(calls.values()):.1f} system calls per 20 ms period",
+         f"{cpu:.1f} ms; " + (f"{sum(calls.values()):.1f} system calls per 20 ms period"
+                              if calls is not None else "system calls not counted (no strace)"),
          f"floor {cpu_floor:.1f} ms (bench/floor: 20 ms periods handed to a sender thread and "
          f"written to a socket, nothing else)",
          f"{cpu / cpu_floor:.2f} × the floor; {whole_cpu:.1f} ms/s over a whole "
