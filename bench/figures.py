@@ -352,65 +352,141 @@ def idle_figures(build, service):
         voxlet.stop()
 
 
+class AwakeMicrophone:
+    """A source that runs on its own clock at the latency its recorder asks for, like a microphone
+    that is awake (the looping speech source of the peer script delivers in its feeder's blocks),
+    made the default source while it lasts."""
+
+    def __enter__(self):
+        self.module = subprocess.run(
+            ["pactl", "load-module", "module-sine-source", "source_name=voxlet_bench_mic",
+             "rate=48000", "frequency=440"], capture_output=True, text=True,
+            check=True).stdout.strip()
+        self.default_source = subprocess.run(["pactl", "get-default-source"],
+                                             capture_output=True, text=True,
+                                             check=True).stdout.strip()
+        subprocess.run(["pactl", "set-default-source", "voxlet_bench_mic"], check=True)
+        return self
+
+    def __exit__(self, *_):
+        subprocess.run(["pactl", "set-default-source", self.default_source], check=False)
+        subprocess.run(["pactl", "unload-module", self.module], check=False)
+
+
+def press_shortcut(keyboard):
+    keyboard.key("Control_L", True)
+    keyboard.key("Alt_L", True)
+    return keyboard.key("space", True)
+
+
+def release_shortcut(keyboard):
+    released = keyboard.key("space", False)
+    keyboard.key("Alt_L", False)
+    keyboard.key("Control_L", False)
+    return released
+
+
+def start_signed_in(build, service, target):
+    """The program started with its windows hidden, signed in, the typing target focused."""
+    before = quota_requests(service)
+    voxlet = Voxlet(os.path.join(build, "voxlet"), service, "--autostart")
+    try:
+        wait_signed_in(service, before)
+        subprocess.run(["xdotool", "windowfocus", "--sync", target.window], check=True,
+                       timeout=10)
+        time.sleep(1)
+        return voxlet
+    except BaseException:
+        voxlet.stop()
+        raise
+
+
+def typing_target(build):
+    target = Program([os.path.join(build, "bench", "programs", "voxlet_typing_target")],
+                     stream="stdout")
+    target.window = target.wait_line(r"^window (\d+)").group(1)
+    return target
+
+
 def latency_figures(build, service, runs):
     """Per dictation: key press -> first sample, key release -> text typed, the service's share."""
     keyboard = Keyboard()
-    # A source that runs on its own clock at the latency its recorder asks for, like a microphone
-    # that is awake; the looping speech source of the peer script delivers in its feeder's blocks.
-    module = subprocess.run(["pactl", "load-module", "module-sine-source",
-                             "source_name=voxlet_bench_mic", "rate=48000", "frequency=440"],
-                            capture_output=True, text=True, check=True).stdout.strip()
-    default_source = subprocess.run(["pactl", "get-default-source"], capture_output=True,
-                                    text=True, check=True).stdout.strip()
-    subprocess.run(["pactl", "set-default-source", "voxlet_bench_mic"], check=True)
-    target = Program([os.path.join(build, "bench", "programs", "voxlet_typing_target")],
-                     stream="stdout")
-    before = quota_requests(service)
-    voxlet = Voxlet(os.path.join(build, "voxlet"), service, "--autostart")
     presses, releases, service_shares, typing_floor = [], [], [], []
-    try:
-        window = target.wait_line(r"^window (\d+)").group(1)
-        wait_signed_in(service, before)
-        subprocess.run(["xdotool", "windowfocus", "--sync", window], check=True, timeout=10)
-        time.sleep(1)
-        for run in range(runs):
-            keyboard.key("Control_L", True)
-            keyboard.key("Alt_L", True)
-            pressed = keyboard.key("space", True)
-            sampled = float(voxlet.wait_line(r"first-sample (\d+(?:\.\d+)?)").group(1))
-            time.sleep(HOLD_SECONDS)
-            released = keyboard.key("space", False)
-            keyboard.key("Alt_L", False)
-            keyboard.key("Control_L", False)
-            wanted = TRANSCRIPT * (run + 1)
-            typed = float(target.wait_line(
-                rf"^(\d+(?:\.\d+)?) {re.escape(wanted)}$", timeout=30).group(1))
-            dictations = service.control("/control/dictations")
-            service_ms = dictations[-1]["audio"]["finish_to_result_ms"]
-            presses.append(sampled - pressed)
-            releases.append(typed - released)
-            service_shares.append(service_ms if service_ms is not None else float("nan"))
-            print(f"  dictation {run + 1}: press -> first sample {sampled - pressed:.1f} ms, "
-                  f"release -> typed {typed - released:.1f} ms (service {service_ms:.1f} ms)",
-                  flush=True)
-            time.sleep(1)
-        # The floor of the last step: the same text typed through XTest by the bench itself.
-        for run in range(runs):
-            sent = now_ms()
-            for letter in TRANSCRIPT:
-                keyboard.key(letter, True)
-                keyboard.key(letter, False)
-            wanted = TRANSCRIPT * (runs + run + 1)
-            typed = float(target.wait_line(
-                rf"^(\d+(?:\.\d+)?) {re.escape(wanted)}$", timeout=30).group(1))
-            typing_floor.append(typed - sent)
-            time.sleep(0.5)
-    finally:
-        voxlet.stop()
-        target.stop()
-        subprocess.run(["pactl", "set-default-source", default_source], check=False)
-        subprocess.run(["pactl", "unload-module", module], check=False)
+    with AwakeMicrophone():
+        target = typing_target(build)
+        try:
+            voxlet = start_signed_in(build, service, target)
+            try:
+                dictate(keyboard, service, target, voxlet, runs, presses, releases,
+                        service_shares)
+            finally:
+                voxlet.stop()
+            typing_floor = xtest_typing_floor(keyboard, target, runs, typed_before=runs)
+        finally:
+            target.stop()
     return presses, releases, service_shares, typing_floor
+
+
+def dictate(keyboard, service, target, voxlet, runs, presses, releases, service_shares):
+    for run in range(runs):
+        pressed = press_shortcut(keyboard)
+        sampled = float(voxlet.wait_line(r"first-sample (\d+(?:\.\d+)?)").group(1))
+        time.sleep(HOLD_SECONDS)
+        released = release_shortcut(keyboard)
+        wanted = TRANSCRIPT * (run + 1)
+        typed = float(target.wait_line(
+            rf"^(\d+(?:\.\d+)?) {re.escape(wanted)}$", timeout=30).group(1))
+        dictations = service.control("/control/dictations")
+        service_ms = dictations[-1]["audio"]["finish_to_result_ms"]
+        presses.append(sampled - pressed)
+        releases.append(typed - released)
+        service_shares.append(service_ms if service_ms is not None else float("nan"))
+        print(f"  dictation {run + 1}: press -> first sample {sampled - pressed:.1f} ms, "
+              f"release -> typed {typed - released:.1f} ms (service {service_ms:.1f} ms)",
+              flush=True)
+        time.sleep(1)
+
+
+def xtest_typing_floor(keyboard, target, runs, typed_before):
+    """The floor of the last step: the same text typed through XTest by the bench itself."""
+    floor = []
+    for run in range(runs):
+        sent = now_ms()
+        for letter in TRANSCRIPT:
+            keyboard.key(letter, True)
+            keyboard.key(letter, False)
+        wanted = TRANSCRIPT * (typed_before + run + 1)
+        typed = float(target.wait_line(
+            rf"^(\d+(?:\.\d+)?) {re.escape(wanted)}$", timeout=30).group(1))
+        floor.append(typed - sent)
+        time.sleep(0.5)
+    return floor
+
+
+def overlay_figures(build, service, runs):
+    """Key press -> the overlay's page painted in its window, each time the overlay shows for the
+    first time since the program started (a new program per run)."""
+    keyboard = Keyboard()
+    shows = []
+    with AwakeMicrophone():
+        target = typing_target(build)
+        try:
+            for run in range(runs):
+                voxlet = start_signed_in(build, service, target)
+                try:
+                    pressed = press_shortcut(keyboard)
+                    shown = float(voxlet.wait_line(r"shown-overlay (\d+(?:\.\d+)?)").group(1))
+                    time.sleep(HOLD_SECONDS)
+                    release_shortcut(keyboard)
+                    target.wait_line(rf"^(\d+(?:\.\d+)?) {re.escape(TRANSCRIPT * (run + 1))}$",
+                                     timeout=30)
+                finally:
+                    voxlet.stop()
+                shows.append(shown - pressed)
+        finally:
+            target.stop()
+    print(f"  first show {' '.join(f'{v:.0f}' for v in shows)} ms", flush=True)
+    return shows
 
 
 def streaming_cpu(build, runs):
@@ -429,6 +505,50 @@ def streaming_cpu(build, runs):
     streaming = (per_dictation[STREAM_LONG] - per_dictation[STREAM_SHORT]) / (
         STREAM_LONG - STREAM_SHORT)
     return per_dictation[STREAM_SHORT] / STREAM_SHORT, streaming
+
+
+STRACE_LINE = re.compile(r"^(\d+)\s+(<\.\.\. )?(\w+)[( ]")
+
+
+def calls_of_bench_process(trace):
+    """System calls per name in an `strace -f` log, leaving out the local service the dictation
+    bench starts (the process that executes it and every thread or process it makes)."""
+    service, counts = set(), {}
+    with open(trace) as lines:
+        for line in lines:
+            match = STRACE_LINE.match(line)
+            if not match:
+                continue
+            pid, resumed, name = int(match.group(1)), match.group(2), match.group(3)
+            if name == "execve" and "voxlet-local-service" in line:
+                service.add(pid)
+            if pid in service and name in ("clone", "clone3", "fork", "vfork"):
+                if made := re.search(r"= (\d+)", line):
+                    service.add(int(made.group(1)))
+            if not resumed and pid not in service:
+                counts[name] = counts.get(name, 0) + 1
+    return counts
+
+
+def streaming_calls(build):
+    """System calls per 20 ms period of streaming, by name (strace -f of a short and a long
+    dictation; the difference per period leaves out a dictation's fixed calls)."""
+    if shutil.which("strace") is None:
+        return None
+    bench = os.path.join(build, "bench", "dictation", "voxlet_dictation_bench")
+    counts = {}
+    with tempfile.TemporaryDirectory(prefix="voxlet-bench-strace.") as folder:
+        for seconds in (STREAM_SHORT, STREAM_LONG):
+            trace = os.path.join(folder, f"trace-{seconds}")
+            subprocess.run(["strace", "-f", "-qq", "-o", trace, bench, "1", str(seconds)],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True,
+                           timeout=600)
+            counts[seconds] = calls_of_bench_process(trace)
+    periods = (STREAM_LONG - STREAM_SHORT) * 1000 // 20
+    names = set(counts[STREAM_SHORT]) | set(counts[STREAM_LONG])
+    per_period = {name: (counts[STREAM_LONG].get(name, 0) - counts[STREAM_SHORT].get(name, 0))
+                  / periods for name in names}
+    return {name: value for name, value in per_period.items() if abs(value) >= 0.05}
 
 
 def streaming_floor(build, runs):
@@ -457,9 +577,15 @@ def main():
         start = start_figures(build, service, runs)
         print("shortcut latency:", flush=True)
         presses, releases, service_shares, typing_floor = latency_figures(build, service, runs)
+        print("overlay:", flush=True)
+        shows = overlay_figures(build, service, runs)
         print("streaming:", flush=True)
         whole_cpu, cpu = streaming_cpu(build, runs)
         cpu_floor = streaming_floor(build, runs)
+        calls = streaming_calls(build)
+        print("  system calls per 20 ms period: " + (", ".join(
+            f"{name} {value:.2f}" for name, value in sorted(calls.items(), key=lambda c: -c[1]))
+            if calls is not None else "not counted, strace is not installed"), flush=True)
         print(f"idle ({IDLE_SECONDS} s, both windows hidden, signed in):", flush=True)
         wakeups, idle_cpu, threads = idle_figures(build, service)
     finally:
@@ -475,17 +601,22 @@ def main():
          f"ratio {vox_start / ref_start:.2f}", "≤ 300 ms and ratio ≤ 1.0"),
         ("PSS of all processes after start, windows shown (median)",
          f"{vox_pss:.0f} MiB", f"{ref_pss:.0f} MiB (lean {lean_pss:.0f} MiB)",
-         f"ratio {vox_pss / ref_pss:.2f}", "≤ 150 MB and ratio ≤ 1.0"),
+         f"ratio {vox_pss / lean_pss:.2f} against the lean reference", "ratio ≤ 1.0 (lean)"),
         ("Key release → transcript typed (median)", f"{median(releases):.1f} ms",
          f"service finish → result {median(service_shares):.1f} ms; the bench typing the "
          f"same text through XTest {median(typing_floor):.1f} ms",
          f"client {median(client):.1f} ms", "client ≤ 30 ms"),
         ("Key press → first captured sample (median)", f"{median(presses):.1f} ms", "—", "",
          "≤ 50 ms"),
-        ("CPU per second of streamed audio, client (median)", f"{cpu:.1f} ms",
+        ("Key press → overlay painted, its first show after start (median)",
+         f"{median(shows):.0f} ms", "—", f"{min(shows):.0f}–{max(shows):.0f} ms", "—"),
+        ("CPU per second of streamed audio, client (median)",
+         f"{cpu:.1f} ms; " + (f"{sum(calls.values()):.1f} system calls per 20 ms period"
+                              if calls is not None else "system calls not counted (no strace)"),
          f"floor {cpu_floor:.1f} ms (bench/floor: 20 ms periods handed to a sender thread and "
          f"written to a socket, nothing else)",
-         f"{whole_cpu:.1f} ms/s over a whole {STREAM_SHORT} s dictation", "≤ 5 ms"),
+         f"{cpu / cpu_floor:.2f} × the floor; {whole_cpu:.1f} ms/s over a whole "
+         f"{STREAM_SHORT} s dictation", "≤ 1.5 × the floor, ≤ 7 calls per period"),
         (f"Idle, windows hidden, signed in, {IDLE_SECONDS} s",
          f"{wakeups:.2f} wake-ups/s, {idle_cpu:.2f} ms CPU/s", "—", f"{threads} threads",
          "≤ 1 wake-up/s"),

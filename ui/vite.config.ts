@@ -27,10 +27,23 @@ function inlineStylesheets(): Plugin {
   };
 }
 
+// The pages are written against React's API and run on Preact's compatible layer, whose script
+// is a tenth of the size: the web process parses and keeps less of it for each window. The unit
+// tests resolve the same names, so they test the framework that ships.
+export const reactOnPreact = [
+  { find: /^react$/, replacement: "preact/compat" },
+  { find: /^react-dom$/, replacement: "preact/compat" },
+  { find: /^react-dom\/client$/, replacement: "preact/compat/client" },
+  { find: /^react-dom\/test-utils$/, replacement: "preact/test-utils" },
+  { find: /^react\/jsx-runtime$/, replacement: "preact/jsx-runtime" },
+  { find: /^react\/jsx-dev-runtime$/, replacement: "preact/jsx-runtime" },
+];
+
 // The desktop program embeds dist/ and serves it from its own origin; during development it loads
 // the pages from this server on 127.0.0.1:1420 instead.
 export default defineConfig({
   plugins: [react(), inlineStylesheets()],
+  resolve: { alias: reactOnPreact },
   clearScreen: false,
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
   build: {

@@ -1,5 +1,6 @@
 #include "dictation/capture_source.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -14,32 +15,41 @@ constexpr std::uint64_t bytes_per_second = audio::upload_bytes_per_second;
 // 440 Hz at 16,000 samples per second repeats exactly every 400 samples (11 periods).
 constexpr std::size_t tone_cycle = 400;
 
-// One cycle of a 440 Hz tone at about a quarter of full scale: loud enough to count as speech for
-// the service, and the same for every run so a receiver can check the bytes. Computed once, so
-// the source costs next to nothing beside the client it feeds: a benchmark of the client's CPU
-// per second of audio must not count a sine per sample.
-const std::array<std::int16_t, tone_cycle>& tone_cycle_samples() {
-    static const auto samples = [] {
-        std::array<std::int16_t, tone_cycle> cycle{};
+// One cycle of a 440 Hz tone at about a quarter of full scale, as the little-endian bytes of its
+// samples: loud enough to count as speech for the service, and the same for every run so a
+// receiver can check the bytes. Computed once and copied in runs, so the source costs next to
+// nothing beside the client it feeds: a benchmark of the client's CPU per second of audio must
+// not count a sine, or a loop, per sample.
+const std::array<std::uint8_t, 2 * tone_cycle>& tone_cycle_bytes() {
+    static const auto bytes = [] {
+        std::array<std::uint8_t, 2 * tone_cycle> cycle{};
         for (std::size_t i = 0; i < tone_cycle; ++i) {
             const double t = static_cast<double>(i) / audio::upload_sample_rate;
-            cycle[i] = static_cast<std::int16_t>(
-                std::lround(8000.0 * std::sin(2 * std::numbers::pi * 440 * t)));
+            const auto sample = static_cast<std::uint16_t>(static_cast<std::int16_t>(
+                std::lround(8000.0 * std::sin(2 * std::numbers::pi * 440 * t))));
+            cycle[2 * i] = static_cast<std::uint8_t>(sample & 0xff);
+            cycle[2 * i + 1] = static_cast<std::uint8_t>(sample >> 8);
         }
         return cycle;
     }();
-    return samples;
+    return bytes;
 }
 
 void append_audio(std::vector<std::uint8_t>& out, std::uint64_t first_byte, std::uint64_t count,
                   SyntheticCaptureSource::Signal signal) {
-    const auto& cycle = tone_cycle_samples();
+    if (signal != SyntheticCaptureSource::Signal::Tone) {
+        out.resize(out.size() + count, 0);
+        return;
+    }
+    const auto& cycle = tone_cycle_bytes();
     out.reserve(out.size() + count);
-    for (std::uint64_t byte = first_byte; byte < first_byte + count; ++byte) {
-        const auto sample = signal == SyntheticCaptureSource::Signal::Tone
-                                ? static_cast<std::uint16_t>(cycle[(byte / 2) % tone_cycle])
-                                : std::uint16_t{0};
-        out.push_back(static_cast<std::uint8_t>(byte % 2 == 0 ? sample & 0xff : sample >> 8));
+    auto at = static_cast<std::size_t>(first_byte % cycle.size());
+    while (count > 0) {
+        const auto run = std::min<std::uint64_t>(count, cycle.size() - at);
+        const auto* from = cycle.data() + at;
+        out.insert(out.end(), from, from + run);
+        count -= run;
+        at = 0;
     }
 }
 

@@ -20,11 +20,19 @@ namespace voxlet::dictation {
 namespace asio = boost::asio;
 
 struct SessionWaiter::Shared {
-    explicit Shared(const asio::any_io_executor& executor) : wake(executor) {}
+    explicit Shared(const asio::any_io_executor& executor)
+        : wake(executor), ahead{asio::steady_timer(executor), asio::steady_timer(executor)} {}
     std::shared_ptr<SetupOutcome> setup;
     // A timer used as a signal: cancelling it wakes the session. Everything runs on the session's
     // strand, so a check and the wait that follows it are never interleaved with a signal.
     asio::steady_timer wake;
+    // Wait, doing nothing, for the tick after the one the session sleeps until, in turns. The
+    // reactor points its timer descriptor at the earliest waiting timer: once a tick has fired it
+    // points it at the next one already, and the session's wait for that same tick is then not
+    // the earliest, so arming it costs no second system call. Each is armed again only after it
+    // has fired: moving a waiting timer would cancel its wait, whose completion would cost the
+    // reactor a poll of its own.
+    std::array<asio::steady_timer, 2> ahead;
 };
 
 SessionWaiter::SessionWaiter(const asio::any_io_executor& executor,
@@ -65,6 +73,19 @@ std::optional<SessionWaiter::Wakeup> SessionWaiter::poll(Source source) {
     return std::nullopt;
 }
 
+void SessionWaiter::keep_next_tick_armed() {
+    // Called once the session's own wait is queued: arming the far tick first would leave nothing
+    // earlier in the queue, and the reactor would set its descriptor for that tick at once.
+    const auto after_next = m_next_tick + m_tick;
+    auto& [first, second] = m_shared->ahead;
+    if (first.expiry() == after_next || second.expiry() == after_next) {
+        return;
+    }
+    auto& fired = first.expiry() < second.expiry() ? first : second;
+    fired.expires_at(after_next);
+    fired.async_wait([](const boost::system::error_code&) {});
+}
+
 asio::awaitable<SessionWaiter::Wakeup> SessionWaiter::next() {
     for (;;) {
         std::array sources{Source::Setup, Source::Capture, Source::Tick};
@@ -78,7 +99,12 @@ asio::awaitable<SessionWaiter::Wakeup> SessionWaiter::next() {
         // Capture messages wait in the queue until then; the queue is never waited on, because
         // waking a waiting receiver would make the audio callback's send allocate.
         m_shared->wake.expires_at(m_next_tick);
-        (void)co_await m_shared->wake.async_wait(as_values);
+        (void)co_await asio::async_initiate<decltype(as_values), void(boost::system::error_code)>(
+            [this](auto handler) {
+                m_shared->wake.async_wait(std::move(handler));
+                keep_next_tick_armed();
+            },
+            as_values);
     }
 }
 

@@ -56,6 +56,7 @@ public:
 
 private:
     std::optional<Wakeup> poll(Source source);
+    void keep_next_tick_armed();
 
     std::shared_ptr<Shared> m_shared;
     std::shared_ptr<audio::CaptureQueue> m_queue;

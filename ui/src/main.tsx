@@ -1,7 +1,5 @@
-import { StrictMode } from "react";
-import { createRoot } from "react-dom/client";
-
-import { App, type PageKind } from "./App";
+import type { PageKind } from "./App";
+import "./bridge";
 import "./styles.css";
 
 // One page serves both windows; the overlay loads it with the `overlay` query parameter.
@@ -10,8 +8,6 @@ const kind: PageKind = new URLSearchParams(window.location.search).has("overlay"
   : "main";
 document.documentElement.classList.add(kind === "overlay" ? "overlay-page" : "main-page");
 
-createRoot(document.getElementById("root")!).render(
-  <StrictMode>
-    <App kind={kind} />
-  </StrictMode>,
-);
+// The bridge is ready once the page has loaded; the application's script is a file of its own,
+// fetched and run after this one: run here, it would come ahead of the loading view's first paint.
+setTimeout(() => void import("./renderApp").then(({ renderApp }) => renderApp(kind)));

@@ -49,6 +49,16 @@ export function permissionName(table: TextTable, state: unknown): string {
   return states.unknown;
 }
 
+// Day and short month as the platform's date formatting writes them, for the languages the page
+// has tables for: a first call of that formatting makes the web process load its locale data,
+// megabytes that stay for the program's life.
+const RESET_DATE_FORMATS: Record<string, (day: number, month: number) => string> = {
+  en: (day, month) =>
+    `${["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"][month]} ${day}`,
+  de: (day, month) =>
+    `${day}. ${["Jan.", "Feb.", "März", "Apr.", "Mai", "Juni", "Juli", "Aug.", "Sept.", "Okt.", "Nov.", "Dez."][month]}`,
+};
+
 /** The allowance reset date as day and short month in the page's language; empty when absent. */
 export function formatResetDate(resetAt: unknown, code: string): string {
   if (typeof resetAt !== "string" && typeof resetAt !== "number") {
@@ -58,9 +68,13 @@ export function formatResetDate(resetAt: unknown, code: string): string {
   if (Number.isNaN(date.getTime())) {
     return "";
   }
+  const known = RESET_DATE_FORMATS[code];
+  if (known) {
+    return known(date.getDate(), date.getMonth());
+  }
   try {
     return new Intl.DateTimeFormat(code, { day: "numeric", month: "short" }).format(date);
   } catch {
-    return new Intl.DateTimeFormat("en", { day: "numeric", month: "short" }).format(date);
+    return RESET_DATE_FORMATS.en!(date.getDate(), date.getMonth());
   }
 }

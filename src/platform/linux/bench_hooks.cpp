@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace voxlet::platform::bench {
 
@@ -21,6 +22,12 @@ constexpr const char* first_paint_script =
 double now_ms() {
     return static_cast<double>(g_get_real_time()) / 1000.0;
 }
+
+// Answers once the page has drawn a frame since it was asked: the second animation frame starts
+// only after the first one's paint.
+constexpr const char* next_paint_script =
+    "return await new Promise((painted) => requestAnimationFrame(() =>"
+    " requestAnimationFrame(() => painted(performance.timeOrigin + performance.now()))));";
 
 void report(const char* moment, double at_ms) {
     std::fprintf(stderr, "voxlet-bench: %s %.3f\n", moment, at_ms);
@@ -70,6 +77,21 @@ void report_first_paint(WebKitWebView* view) {
     ask_for_first_paint(std::make_unique<FirstPaintWatch>(
         FirstPaintWatch{GObjectPtr<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))),
                         g_get_monotonic_time() + first_paint_limit_us}));
+}
+
+void report_shown(WebKitWebView* view, std::string_view label) {
+    auto moment = std::make_unique<std::string>("shown-" + std::string(label));
+    webkit_web_view_call_async_javascript_function(
+        view, next_paint_script, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            const std::unique_ptr<std::string> named(static_cast<std::string*>(data));
+            const GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, nullptr));
+            if (value && jsc_value_is_number(value.get())) {
+                report(named->c_str(), jsc_value_to_double(value.get()));
+            }
+        },
+        moment.release());
 }
 
 void report_first_sample() {

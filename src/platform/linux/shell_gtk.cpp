@@ -1,6 +1,7 @@
 #include "platform/linux/shell_gtk.h"
 
 #include "base/c_handle.h"
+#include "platform/linux/bench_hooks.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/icons_gtk.h"
 #include "platform/linux/main_loop.h"
@@ -225,7 +226,11 @@ Status GtkShell::show(std::string_view label) {
     if (window == nullptr) {
         return no_window();
     }
+    const bool was_hidden = gtk_widget_get_visible(GTK_WIDGET(window->window)) == FALSE;
     gtk_widget_show(GTK_WIDGET(window->window));
+    if (was_hidden) {
+        bench::report_shown(window->view, label);
+    }
     return {};
 }
 

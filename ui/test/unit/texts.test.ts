@@ -78,4 +78,17 @@ describe("language choice", () => {
     expect(formatResetDate(undefined, "en")).toBe("");
     expect(formatResetDate("not a date", "en")).toBe("");
   });
+
+  it("writes every day and month of both languages as the platform's date formatting does", () => {
+    for (const code of ["en", "de"]) {
+      const platform = new Intl.DateTimeFormat(code, { day: "numeric", month: "short" });
+      for (let month = 0; month < 12; month++) {
+        for (const day of [1, 9, 10, 28]) {
+          const date = new Date(2026, month, day, 12);
+          expect(formatResetDate(date.getTime(), code)).toBe(platform.format(date));
+        }
+      }
+    }
+    expect(formatResetDate("2026-03-05T12:00:00Z", "fr")).toBe("5 mars");
+  });
 });
