@@ -34,7 +34,7 @@ int could_not_start(const voxlet::Sentence& why) {
 
 int main(int argc, char** argv) {
     using namespace voxlet;
-    platform::prepare_web_engine_environment();
+    const auto engine_variables = platform::prepare_web_engine_environment();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto timings = app::Timings::from_environment();
     const auto addresses = app::service_addresses_from_environment();
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
         return could_not_start(tray.error());
     }
     platform::XdgPaths paths;
-    platform::GioOpener opener;
+    platform::GioOpener opener(engine_variables);
     platform::SecretServiceCredentialStore credentials;
     // The sign-in listener serves only programs of this user.
     platform::ProcNetConnectionOwners connection_owners;

@@ -22,11 +22,20 @@ constexpr std::array<SoundSettings, 4> sound_settings{{
     {"pavucontrol-qt", "pavucontrol-qt --tab=4"},
 }};
 
+GObjectPtr<GAppLaunchContext> launch_context(const std::vector<std::string>& withheld) {
+    GObjectPtr<GAppLaunchContext> context(g_app_launch_context_new());
+    for (const auto& name : withheld) {
+        g_app_launch_context_unsetenv(context.get(), name.c_str());
+    }
+    return context;
+}
+
 } // namespace
 
 Status GioOpener::open(const std::string& uri) {
     GError* raw_error = nullptr;
-    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw_error);
+    const auto context = launch_context(m_withheld);
+    const bool launched = g_app_info_launch_default_for_uri(uri.c_str(), context.get(), &raw_error);
     const GErrorPtr error(raw_error);
     if (!launched) {
         return fail("No program could open the address.");
@@ -45,7 +54,9 @@ Status GioOpener::open_microphone_settings() {
             settings.command_line, nullptr, G_APP_INFO_CREATE_NONE, &raw_error));
         const GErrorPtr creation_error(raw_error);
         raw_error = nullptr;
-        const bool launched = app && g_app_info_launch(app.get(), nullptr, nullptr, &raw_error);
+        const auto context = launch_context(m_withheld);
+        const bool launched =
+            app && g_app_info_launch(app.get(), nullptr, context.get(), &raw_error);
         const GErrorPtr launch_error(raw_error);
         if (launched) {
             return {};

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace voxlet::platform {
 
@@ -124,20 +125,28 @@ bool automation_requested() {
     return app::development_build() && env_flag("VOXLET_AUTOMATION");
 }
 
-void prepare_web_engine_environment() {
+std::vector<std::string> prepare_web_engine_environment() {
+    std::vector<std::string> set;
+    const auto set_unless_given = [&set](const char* name, const char* value) {
+        if (g_getenv(name) == nullptr) {
+            g_setenv(name, value, TRUE);
+            set.emplace_back(name);
+        }
+    };
     // The engine's memory-pressure monitor in this process reads the system's memory every few
     // seconds and messages the web process about it, which keeps a program idle in the tray
     // waking about once a second. Without it each web process watches its own memory (at the
     // engine's longer default interval). A value the user set is kept.
-    g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE);
+    set_unless_given("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1");
     // Every view renders in software (see create_view), but unless told so before the web
     // context exists, the engine first sets up a GPU display for compositing in this process,
     // which holds up the start by a tenth of a second or more for nothing.
-    g_setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", FALSE);
+    set_unless_given("WEBKIT_DISABLE_COMPOSITING_MODE", "1");
     // The pages' scripts are small and run mostly at start-up, where the script engine's
     // optimising compilers only cost memory: without them the web process weighs about 9 MiB less
     // and the first paint comes no later. The web processes take the setting from this process.
-    g_setenv("JSC_useJIT", "0", FALSE);
+    set_unless_given("JSC_useJIT", "0");
+    return set;
 }
 
 WebContext::WebContext(PageSource source, bool automation)

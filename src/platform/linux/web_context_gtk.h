@@ -30,8 +30,10 @@ PageSource page_source_from_environment();
 bool automation_requested();
 
 // Settings the web engine reads from the environment when it starts, for the program and the
-// engine's processes it spawns. Call first thing in main, before any thread runs.
-void prepare_web_engine_environment();
+// engine's processes it spawns. Call first thing in main, before any thread runs. Answers the
+// names it set (a value the user set is kept and not named), which programs the desktop starts
+// for this one must not inherit: a browser built on the same engine would run slower.
+std::vector<std::string> prepare_web_engine_environment();
 
 using CommandReply = std::function<void(Result<nlohmann::json>)>;
 using CommandHandler =
