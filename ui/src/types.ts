@@ -72,14 +72,14 @@ export interface PermissionState {
   [member: string]: unknown;
 }
 
-/** The ways the desktop session gives the program, chosen by the core at start-up (Linux). */
+/** The ways the desktop session gives the program, chosen by the core at start-up (read on Linux). */
 export interface DesktopPaths {
   wayland: boolean;
-  /** "x11", "virtual_keyboard", "remote_desktop" or "none" */
+  /** "x11", "virtual_keyboard", "remote_desktop" or "none" ("send_input" on Windows) */
   typing: string;
-  /** "x11" or "data_control" */
+  /** "x11" or "data_control" ("win32" on Windows) */
   clipboard: string;
-  /** "x11", "portal" or "command_line" */
+  /** "x11", "portal" or "command_line" ("hot_key" on Windows) */
   shortcut: string;
   /** "same_window" or "current_focus" */
   focus: string;
