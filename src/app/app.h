@@ -33,8 +33,9 @@ public:
     // The one client for the service, shared by every task (see api::service_client).
     api::ServiceClient& service_client() { return *m_service_client; }
 
-    // Commands are refused with "Voxlet is still starting." until the setup step has loaded the
-    // settings; from then on they run. Both run on the user-interface thread, as dispatch does.
+    // Commands are refused with "Voxlet is still starting." until the setup step begins (make_app
+    // has loaded the settings by then); from then on they run. Both run on the user-interface
+    // thread, as dispatch does.
     void mark_started() { m_started = true; }
     [[nodiscard]] bool started() const { return m_started; }
 
