@@ -39,10 +39,8 @@ public:
     void mark_started() { m_started = true; }
     [[nodiscard]] bool started() const { return m_started; }
 
-    // The ways of typing, the clipboard and the shortcut the desktop session offers, chosen at
-    // start-up; an X11 session's unless told otherwise.
-    void set_desktop_paths(const domain::DesktopPaths& paths) { m_desktop_paths = paths; }
-    const domain::DesktopPaths& desktop_paths() const { return m_desktop_paths; }
+    // The ways of typing, the clipboard and the shortcut the desktop session offers.
+    const domain::DesktopPaths& desktop_paths() const { return m_platform.desktop_paths; }
 
 private:
     platform::Platform m_platform;
@@ -52,7 +50,6 @@ private:
     ServiceAddresses m_addresses;
     std::shared_ptr<api::ServiceClient> m_service_client;
     bool m_started = false;
-    domain::DesktopPaths m_desktop_paths;
 };
 
 } // namespace voxlet::app
