@@ -111,16 +111,16 @@ int main(int argc, char** argv) {
     platform::GioNotifier notifier;
 
     app::Runtime runtime;
-    auto made = program::make_app(
-        platform::Platform{**shell, **tray, paths, *autostart, opener, *desktop.shortcuts,
-                           credentials, *desktop.clipboard, *desktop.keyboard, **audio, notifier},
-        runtime.executor(), runtime.blocking_executor(), timings, *addresses);
+    auto made =
+        program::make_app(platform::Platform{**shell, **tray, paths, *autostart, opener,
+                                             *desktop.shortcuts, credentials, *desktop.clipboard,
+                                             *desktop.keyboard, **audio, notifier, desktop.paths},
+                          runtime.executor(), runtime.blocking_executor(), timings, *addresses);
     if (!made) {
         return could_not_start(made.error());
     }
     program::Application& composed = **made;
     app::App& application = composed.app;
-    application.set_desktop_paths(desktop.paths);
     auto commands = program::application_commands(composed);
     if (automation) {
         std::ranges::move(program::automation_commands(composed.settings, composed.dictation),

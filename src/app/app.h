@@ -33,15 +33,14 @@ public:
     // The one client for the service, shared by every task (see api::service_client).
     api::ServiceClient& service_client() { return *m_service_client; }
 
-    // Commands are refused with "Voxlet is still starting." until the setup step has loaded the
-    // settings; from then on they run. Both run on the user-interface thread, as dispatch does.
+    // Commands are refused with "Voxlet is still starting." until the setup step begins (make_app
+    // has loaded the settings by then); from then on they run. Both run on the user-interface
+    // thread, as dispatch does.
     void mark_started() { m_started = true; }
     [[nodiscard]] bool started() const { return m_started; }
 
-    // The ways of typing, the clipboard and the shortcut the desktop session offers, chosen at
-    // start-up; an X11 session's unless told otherwise.
-    void set_desktop_paths(const domain::DesktopPaths& paths) { m_desktop_paths = paths; }
-    const domain::DesktopPaths& desktop_paths() const { return m_desktop_paths; }
+    // The ways of typing, the clipboard and the shortcut the desktop session offers.
+    const domain::DesktopPaths& desktop_paths() const { return m_platform.desktop_paths; }
 
 private:
     platform::Platform m_platform;
@@ -51,7 +50,6 @@ private:
     ServiceAddresses m_addresses;
     std::shared_ptr<api::ServiceClient> m_service_client;
     bool m_started = false;
-    domain::DesktopPaths m_desktop_paths;
 };
 
 } // namespace voxlet::app

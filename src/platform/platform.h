@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/desktop_paths.h"
 #include "platform/audio.h"
 #include "platform/autostart.h"
 #include "platform/clipboard.h"
@@ -14,7 +15,9 @@
 
 namespace voxlet::platform {
 
-// The operating-system facilities the core uses. Each reference outlives the application.
+// The operating-system facilities the core uses, and the ways of typing, the clipboard and the
+// shortcut the desktop session offers among them (chosen at start-up; an X11 session's unless told
+// otherwise). Each reference outlives the application.
 struct Platform {
     Shell& shell;
     Tray& tray;
@@ -27,6 +30,7 @@ struct Platform {
     Keyboard& keyboard;
     AudioSystem& audio;
     Notifier& notifier;
+    domain::DesktopPaths desktop_paths;
 };
 
 } // namespace voxlet::platform

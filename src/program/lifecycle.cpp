@@ -3,10 +3,8 @@
 #include "app/app.h"
 #include "app/events.h"
 #include "auth/restore_sign_in.h"
-#include "dictation/pending_result.h"
 #include "dictation/stop_active_dictation.h"
 #include "program/shortcut_control.h"
-#include "settings/settings_file.h"
 #include "shortcuts/shortcuts_state.h"
 
 #include <cstdlib>
@@ -29,20 +27,7 @@ LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments) 
 Status run_setup(Application& application, const LaunchOptions& options) {
     auto& app = application.app;
     auto& platform = app.platform();
-    auto folder = platform.paths.settings_folder();
-    if (!folder) {
-        return folder.error();
-    }
-    application.settings.file = *folder / settings::settings_file_name;
-    auto loaded = settings::load_settings(application.settings.file);
-    const auto registered = platform.autostart.is_registered();
-    loaded.autostart = registered && *registered;
-    application.settings.values.set(std::move(loaded));
     app.mark_started();
-    if (auto pending = dictation::read_pending_dictation_id(*folder)) {
-        application.dictation.pending_id.set(std::move(pending));
-    }
-
     if (auto tray = platform.tray.build(
             "Voxlet", tray_items(),
             [&application](const std::string& id) { on_tray_item(application, id); });

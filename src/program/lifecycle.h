@@ -23,8 +23,8 @@ struct LaunchOptions {
 // are ignored.
 LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments);
 
-// The setup step, on the user-interface thread after the windows exist: settings, state, pending
-// result, tray, overlay focus, shortcut, the hidden start at login and the sign-in restore.
+// The setup step, on the user-interface thread once make_app has loaded the settings: tray,
+// overlay focus, shortcut, the hidden start at login and the sign-in restore.
 // A failure ends the process with its sentence.
 Status run_setup(Application& application, const LaunchOptions& options);
 

@@ -1,8 +1,29 @@
 #include "program/make_app.h"
 
 #include "api/service_client.h"
+#include "dictation/pending_result.h"
+#include "settings/settings_file.h"
 
 namespace voxlet::program {
+
+namespace {
+
+// What the program knows from disk and from the login registration before anything runs: the
+// settings (defaults when the file is missing or broken, the file never rewritten), whether the
+// program starts at login (never trusted from the file) and a dictation left pending.
+void load_stored_state(Application& application, const std::filesystem::path& folder) {
+    auto& platform = application.app.platform();
+    application.settings.file = folder / settings::settings_file_name;
+    auto loaded = settings::load_settings(application.settings.file);
+    const auto registered = platform.autostart.is_registered();
+    loaded.autostart = registered && *registered;
+    application.settings.values.set(std::move(loaded));
+    if (auto pending = dictation::read_pending_dictation_id(folder)) {
+        application.dictation.pending_id.set(std::move(pending));
+    }
+}
+
+} // namespace
 
 Result<std::unique_ptr<Application>> make_app(platform::Platform platform,
                                               boost::asio::any_io_executor executor,
@@ -13,13 +34,19 @@ Result<std::unique_ptr<Application>> make_app(platform::Platform platform,
     if (!client) {
         return client.error();
     }
+    auto folder = platform.paths.settings_folder();
+    if (!folder) {
+        return folder.error();
+    }
     if (!capture) {
         capture = std::make_shared<dictation::MicrophoneCaptureSource>(platform.audio);
     }
-    return std::make_unique<Application>(app::App(platform, std::move(executor),
-                                                  std::move(blocking_executor), timings,
-                                                  std::move(addresses), std::move(*client)),
-                                         std::move(capture));
+    auto application = std::make_unique<Application>(
+        app::App(platform, std::move(executor), std::move(blocking_executor), timings,
+                 std::move(addresses), std::move(*client)),
+        std::move(capture));
+    load_stored_state(*application, *folder);
+    return application;
 }
 
 } // namespace voxlet::program

@@ -18,28 +18,38 @@
 
 namespace voxlet::testing {
 
-// An application over fakes with a runtime of its own; `start()` runs the setup step. `adjust`
-// changes the timing table for a test that needs one wait longer or shorter.
+// An application over fakes with a runtime of its own. A test arranges the fakes and the files
+// first: `start()` composes the application (which loads the settings folder's files) and runs the
+// setup step; `compose()` alone is for a test that needs no setup. `adjust` changes the timing
+// table for a test that needs one wait longer or shorter.
 struct TestApp {
     explicit TestApp(const std::function<void(app::Timings&)>& adjust = {})
         : fakes(folder.path() / "settings") {
-        app::Timings timings;
         timings.overlay_hide = std::chrono::milliseconds(50);
         if (adjust) {
             adjust(timings);
         }
-        composed =
-            program::make_app(
-                fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
-                app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""})
-                .value();
-        application = &composed->app;
-        dispatcher = std::make_unique<app::CommandDispatcher>(
-            *application, program::application_commands(*composed));
     }
     ~TestApp() { runtime.shutdown(); }
 
+    Status compose() {
+        auto made = program::make_app(
+            fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
+            app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""});
+        if (!made) {
+            return made.error();
+        }
+        composed = std::move(*made);
+        application = &composed->app;
+        dispatcher = std::make_unique<app::CommandDispatcher>(
+            *application, program::application_commands(*composed));
+        return {};
+    }
+
     Status start(program::LaunchOptions options = {}) {
+        if (auto made = compose(); !made) {
+            return made;
+        }
         return program::run_setup(*composed, options);
     }
 
@@ -63,8 +73,10 @@ struct TestApp {
 
     TempFolder folder;
     platform::FakePlatform fakes;
+    app::Timings timings;
     // The program's own runtime, one worker: a task that blocks it shows here as a hang.
     app::Runtime runtime;
+    // Empty until `compose()` or `start()`.
     std::unique_ptr<program::Application> composed;
     // The handle inside `composed`, which the features' functions take.
     app::App* application = nullptr;

@@ -36,6 +36,7 @@ std::set<std::string> page_command_names() {
 // added or removed command from reaching the page only as "does not know the command".
 TEST(PageCommands, ThePageDeclaresExactlyTheCoresCommands) {
     voxlet::testing::TestApp t;
+    ASSERT_TRUE(t.compose());
     std::set<std::string> core;
     for (const auto& command : voxlet::program::application_commands(*t.composed)) {
         core.emplace(command.name);

@@ -77,7 +77,7 @@ TEST(Startup, FailuresThatEndStartUpAndOnesThatDoNot) {
     auto failed = no_folder.start();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text(), "Could not find the settings folder.");
-    EXPECT_FALSE(no_folder.application->started());
+    EXPECT_FALSE(no_folder.composed) << "no application is made to serve commands";
 
     TestApp no_tray;
     no_tray.fakes.tray.fail_build = true;

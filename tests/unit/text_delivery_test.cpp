@@ -77,24 +77,22 @@ TEST_F(TextDelivery, FollowsTheOutputSettingAndTheFocusRule) {
 }
 
 TEST_F(TextDelivery, WithoutAWayToTypeTheTextGoesOnTheClipboardAndSaysSo) {
-    t.application->set_desktop_paths({.wayland = true, .typing = voxlet::domain::TypingPath::None});
+    constexpr auto no_typing = voxlet::domain::TypingPath::None;
     constexpr voxlet::platform::WindowHandle target = 42;
     t.fakes.keyboard.focused = target;
     for (const auto output : {Output::Insert, Output::Both}) {
         t.fakes.clipboard.text.reset();
         t.fakes.clipboard.fail_write = false;
-        auto result =
-            deliver_text(t.fakes.keyboard, t.fakes.clipboard, t.application->desktop_paths().typing,
-                         "Hallo Welt", output, target, false);
+        auto result = deliver_text(t.fakes.keyboard, t.fakes.clipboard, no_typing, "Hallo Welt",
+                                   output, target, false);
         EXPECT_EQ(result,
                   (voxlet::output::DeliveryResult{
                       .inserted = false, .copied = true, .message = Message::TypingUnavailable}));
         EXPECT_EQ(t.fakes.clipboard.text, "Hallo Welt");
 
         t.fakes.clipboard.fail_write = true;
-        result =
-            deliver_text(t.fakes.keyboard, t.fakes.clipboard, t.application->desktop_paths().typing,
-                         "Hallo Welt", output, target, false);
+        result = deliver_text(t.fakes.keyboard, t.fakes.clipboard, no_typing, "Hallo Welt", output,
+                              target, false);
         EXPECT_EQ(result,
                   (voxlet::output::DeliveryResult{
                       .inserted = false, .copied = false, .message = Message::ClipboardFailed}));
@@ -102,9 +100,8 @@ TEST_F(TextDelivery, WithoutAWayToTypeTheTextGoesOnTheClipboardAndSaysSo) {
     EXPECT_EQ(t.fakes.keyboard.typed, "") << "nothing is typed where no way to type exists";
     t.fakes.clipboard.fail_write = false;
     t.fakes.clipboard.text.reset();
-    EXPECT_EQ(deliver_text(t.fakes.keyboard, t.fakes.clipboard,
-                           t.application->desktop_paths().typing, "Hallo Welt", Output::Manual,
-                           target, false)
+    EXPECT_EQ(deliver_text(t.fakes.keyboard, t.fakes.clipboard, no_typing, "Hallo Welt",
+                           Output::Manual, target, false)
                   .message,
               Message::ManualCopy);
     EXPECT_FALSE(t.fakes.clipboard.text) << "a manual result stays off the clipboard";

@@ -14,8 +14,8 @@ struct FakePlatform {
         : paths(std::move(settings_folder)) {}
 
     Platform facilities() {
-        return Platform{shell,       tray,      paths,    autostart, opener,  shortcuts,
-                        credentials, clipboard, keyboard, audio,     notifier};
+        return Platform{shell,       tray,      paths,    autostart, opener,   shortcuts,
+                        credentials, clipboard, keyboard, audio,     notifier, desktop_paths};
     }
 
     FakeShell shell;
@@ -29,6 +29,8 @@ struct FakePlatform {
     FakeKeyboard keyboard;
     FakeAudioSystem audio;
     FakeNotifier notifier;
+    // An X11 session's unless a test tells otherwise before composing.
+    domain::DesktopPaths desktop_paths;
 };
 
 } // namespace voxlet::platform

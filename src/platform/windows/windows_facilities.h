@@ -25,8 +25,9 @@ struct WindowsFacilities {
 
     // The set as the application takes it, around `shell`.
     Platform platform(Shell& shell) {
-        return Platform{shell,       *tray,     paths,    autostart, opener, shortcuts,
-                        credentials, clipboard, keyboard, audio,     *tray};
+        return Platform{shell,    *tray,     paths,       autostart,
+                        opener,   shortcuts, credentials, clipboard,
+                        keyboard, audio,     *tray,       domain::DesktopPaths{}};
     }
 
     WasapiAudioSystem audio;

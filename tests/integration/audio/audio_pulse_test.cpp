@@ -446,7 +446,7 @@ TEST(PulseAudioMicrophoneTest, PassesOnTheVirtualMicrophoneAndFailsOnAMissingOne
                             facilities.opener,      facilities.shortcuts,
                             facilities.credentials, facilities.clipboard,
                             facilities.keyboard,    **audio,
-                            facilities.notifier};
+                            facilities.notifier,    facilities.desktop_paths};
     app::Runtime runtime;
     // A virtual source that was just made can take its idle block (up to two seconds) to answer,
     // longer on a loaded machine or under the sanitizers; the test is about passing and failing,

@@ -35,23 +35,24 @@ protected:
         connection = platform::PortalConnection::create().value();
         shortcuts = platform::PortalGlobalShortcuts::create(*connection).value();
         keyboard = platform::PortalKeyboard::create(*connection, folder.path() / "token").value();
-        composed = program::make_app(
-                       platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart,
-                                          fakes.opener, *shortcuts, fakes.credentials,
-                                          fakes.clipboard, *keyboard, fakes.audio, fakes.notifier},
-                       runtime.executor(), runtime.blocking_executor(), timings(),
-                       app::ServiceAddresses{service().base_url(), service().base_url(),
-                                             service().ca_file()})
-                       .value();
+        composed =
+            program::make_app(
+                platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart,
+                                   fakes.opener, *shortcuts, fakes.credentials, fakes.clipboard,
+                                   *keyboard, fakes.audio, fakes.notifier,
+                                   domain::DesktopPaths{
+                                       .wayland = true,
+                                       .typing = domain::TypingPath::RemoteDesktopPortal,
+                                       .clipboard = domain::ClipboardPath::X11Selection,
+                                       .shortcut = domain::ShortcutPath::GlobalShortcutsPortal,
+                                       .focus = domain::FocusRule::CurrentFocus,
+                                   }},
+                runtime.executor(), runtime.blocking_executor(), timings(),
+                app::ServiceAddresses{service().base_url(), service().base_url(),
+                                      service().ca_file()})
+                .value();
         app = &composed->app;
         composed->settings.file = folder.path() / "preferences.json";
-        app->set_desktop_paths(domain::DesktopPaths{
-            .wayland = true,
-            .typing = domain::TypingPath::RemoteDesktopPortal,
-            .clipboard = domain::ClipboardPath::X11Selection,
-            .shortcut = domain::ShortcutPath::GlobalShortcutsPortal,
-            .focus = domain::FocusRule::CurrentFocus,
-        });
         app->mark_started();
         composed->account.session = sign_in_at(service().base_url(), service().ca_file());
         composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
