@@ -119,9 +119,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     }
     program::Application& composed = **made;
     app::App& application = composed.app;
-    application.set_desktop_paths(domain::DesktopPaths{.typing = domain::TypingPath::SendInput,
-                                                       .clipboard = domain::ClipboardPath::Win32,
-                                                       .shortcut = domain::ShortcutPath::HotKey});
     app::CommandDispatcher dispatcher(application, program::application_commands(composed));
     (*shell)->set_command_handler(
         [&dispatcher](const std::string& name, const nlohmann::json& args, app::Reply reply) {

@@ -141,6 +141,12 @@ protected:
 
 TEST_F(WindowsDictation, SpokenAudioBecomesTextTypedIntoTheForegroundWindow) {
     ASSERT_TRUE(started) << started.error().text();
+    // The state names Windows' own ways of typing, the clipboard and the shortcut.
+    EXPECT_EQ(domain::to_json(app->desktop_paths()), (json{{"wayland", false},
+                                                           {"typing", "send_input"},
+                                                           {"clipboard", "win32"},
+                                                           {"shortcut", "hot_key"},
+                                                           {"focus", "same_window"}}));
     ASSERT_TRUE(pump_until([&] { return signed_in(); }))
         << "the sign-in kept in the Credential Manager did not come back";
     composed->settings.values.with(

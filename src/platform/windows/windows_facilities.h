@@ -23,12 +23,15 @@ struct WindowsFacilities {
     WindowsFacilities(RunKeyAutostart start_at_login, std::unique_ptr<NotifyIconTray> icon)
         : autostart(std::move(start_at_login)), tray(std::move(icon)) {}
 
-    // The set as the application takes it, around `shell`.
+    // The set as the application takes it, around `shell`, with Windows' own ways of typing,
+    // the clipboard and the shortcut named.
     Platform platform(Shell& shell) {
-        return Platform{shell,    *tray,     paths,       autostart,
-                        opener,   shortcuts, credentials, clipboard,
-                        keyboard, audio,     *tray,       domain::DesktopPaths{}};
+        return Platform{shell,       *tray,     paths,    autostart, opener, shortcuts,
+                        credentials, clipboard, keyboard, audio,     *tray,  desktop_paths};
     }
+    static constexpr domain::DesktopPaths desktop_paths{.typing = domain::TypingPath::SendInput,
+                                                        .clipboard = domain::ClipboardPath::Win32,
+                                                        .shortcut = domain::ShortcutPath::HotKey};
 
     WasapiAudioSystem audio;
     KnownFolderPaths paths;
