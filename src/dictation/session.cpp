@@ -34,6 +34,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
@@ -577,13 +578,24 @@ asio::awaitable<void> run_session(app::App& app, const settings::SettingsState& 
     co_await session.run();
 }
 
+// Every operation of the stream converts the session's executor to one that tracks work, a few
+// times per audio chunk. A strand over the type-erased executor converts the inner one as well,
+// which does not fit in place and is allocated each time; over the pool's own executor type only
+// the outer one is.
+asio::any_io_executor session_strand(const asio::any_io_executor& executor) {
+    if (const auto* pool = executor.target<asio::thread_pool::executor_type>()) {
+        return asio::make_strand(*pool);
+    }
+    return asio::make_strand(executor);
+}
+
 } // namespace
 
 void start_session(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
                    telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
                    DictationState& dictation, CaptureSource& capture, SessionStart start) {
     // One strand per dictation: the session, its set-up and its stream never run at once.
-    auto strand = asio::make_strand(app.executor());
+    auto strand = session_strand(app.executor());
     asio::co_spawn(strand,
                    run_session(app, settings, account, events, permissions, dictation, capture,
                                std::move(start)),
