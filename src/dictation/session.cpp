@@ -191,9 +191,7 @@ private:
         const auto id = (*created)["id"].get<std::string>();
         set_pending_dictation(m_settings_state, m_dictation, id);
         if (cancelled()) {
-            co_await abandon(id);
-            publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::idle());
-            co_return fail(recording_cancelled);
+            co_return co_await end_cancelled_set_up(id);
         }
         const auto stream_url = created->contains("stream_url") ? (*created)["stream_url"] : json();
         auto checked = check_stream_url(stream_url, id, m_app.addresses().api_base_url);
@@ -215,9 +213,7 @@ private:
                                close_once_cancelled(*connection));
         if (cancelled()) {
             connection.reset();
-            co_await abandon(id);
-            publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::idle());
-            co_return fail(recording_cancelled);
+            co_return co_await end_cancelled_set_up(id);
         }
         if (auto& answer = std::get<0>(ready); !answer) {
             connection.reset();
@@ -227,6 +223,14 @@ private:
         co_return ReadyStream{.stream = std::move(connection),
                               .dictation_id = id,
                               .stream_limit = stream_limit_bytes(*created)};
+    }
+
+    // A set-up cancelled once the service holds the dictation: it is abandoned there and the
+    // windows go back to idle.
+    asio::awaitable<SetupOutcome> end_cancelled_set_up(const std::string& id) {
+        co_await abandon(id);
+        publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::idle());
+        co_return fail(recording_cancelled);
     }
 
     // Closes the connection once the dictation is cancelled, which ends any wait on it; looks as
