@@ -551,16 +551,18 @@ def streaming_calls(build):
     return {name: value for name, value in per_period.items() if abs(value) >= 0.05}
 
 
-def streaming_floor(build, runs):
-    """The floor in ms per second of audio: a thread woken every 20 ms device period handing each
-    chunk to a second thread that writes it to a socket, with nothing else (bench/floor)."""
+def streaming_floors(build, runs):
+    """The floors in ms per second of audio, over a local socket pair and over loopback TCP: a
+    thread woken every 20 ms device period handing each chunk to a second thread that writes it to
+    the socket, with nothing else (bench/floor). The two run in turns, so both take the same load."""
     floor = os.path.join(build, "bench", "floor", "voxlet_streaming_floor")
-    values = []
+    values = {"unix": [], "tcp": []}
     for _ in range(runs):
-        out = subprocess.run([floor, str(STREAM_LONG - STREAM_SHORT)], capture_output=True,
-                             text=True, check=True, timeout=120).stdout
-        values.append(float(re.search(r"audio: ([\d.]+) ms", out).group(1)))
-    return median(values)
+        for kind, found in values.items():
+            out = subprocess.run([floor, str(STREAM_LONG - STREAM_SHORT), "20", kind],
+                                 capture_output=True, text=True, check=True, timeout=120).stdout
+            found.append(float(re.search(r"audio: ([\d.]+) ms", out).group(1)))
+    return median(values["unix"]), median(values["tcp"])
 
 
 def main():
@@ -581,7 +583,7 @@ def main():
         shows = overlay_figures(build, service, runs)
         print("streaming:", flush=True)
         whole_cpu, cpu = streaming_cpu(build, runs)
-        cpu_floor = streaming_floor(build, runs)
+        cpu_floor, tcp_floor = streaming_floors(build, runs)
         calls = streaming_calls(build)
         print("  system calls per 20 ms period: " + (", ".join(
             f"{name} {value:.2f}" for name, value in sorted(calls.items(), key=lambda c: -c[1]))
@@ -614,8 +616,9 @@ def main():
          f"{cpu:.1f} ms; " + (f"{sum(calls.values()):.1f} system calls per 20 ms period"
                               if calls is not None else "system calls not counted (no strace)"),
          f"floor {cpu_floor:.1f} ms (bench/floor: 20 ms periods handed to a sender thread and "
-         f"written to a socket, nothing else)",
-         f"{cpu / cpu_floor:.2f} × the floor; {whole_cpu:.1f} ms/s over a whole "
+         f"written to a socket, nothing else); over loopback TCP {tcp_floor:.1f} ms",
+         f"{cpu / cpu_floor:.2f} × the floor ({cpu / tcp_floor:.2f} × the TCP floor); "
+         f"{whole_cpu:.1f} ms/s over a whole "
          f"{STREAM_SHORT} s dictation", "≤ 1.5 × the floor, ≤ 7 calls per period"),
         (f"Idle, windows hidden, signed in, {IDLE_SECONDS} s",
          f"{wakeups:.2f} wake-ups/s, {idle_cpu:.2f} ms CPU/s", "—", f"{threads} threads",

@@ -4,13 +4,22 @@
 // thread through an eventfd; the second waits in epoll (like the runtime) and writes the chunk to
 // a socket, which a child process drains (its CPU is not counted).
 //
-//   voxlet_streaming_floor [SECONDS] [PERIOD_MS]     prints the CPU per second of audio in ms
+// The socket is a local stream pair by default; `tcp` makes it a TCP connection over the loopback
+// interface, as the client's connection to the local service is. There the sender's CPU time
+// includes the loopback's delivery to the receiving socket, which the kernel does in the sending
+// thread: the share of the client's figure that a remote service would not cost it.
+//
+//   voxlet_streaming_floor [SECONDS] [PERIOD_MS] [unix|tcp]   prints the CPU per second of audio
+#include <arpa/inet.h>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <netinet/in.h>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/resource.h>
@@ -43,16 +52,49 @@ bool write_all(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+// A connected pair of stream sockets: a local pair, or both ends of a loopback TCP connection.
+std::optional<std::array<int, 2>> socket_pair(bool tcp) {
+    std::array<int, 2> sockets{};
+    if (!tcp) {
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, sockets.data()) != 0) {
+            return std::nullopt;
+        }
+        return sockets;
+    }
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto* generic = reinterpret_cast<sockaddr*>(&address);
+    if (listener < 0 || bind(listener, generic, length) != 0 || listen(listener, 1) != 0 ||
+        getsockname(listener, generic, &length) != 0) {
+        return std::nullopt;
+    }
+    sockets[0] = socket(AF_INET, SOCK_STREAM, 0);
+    if (sockets[0] < 0 || connect(sockets[0], generic, length) != 0) {
+        return std::nullopt;
+    }
+    sockets[1] = accept(listener, nullptr, nullptr);
+    close(listener);
+    if (sockets[1] < 0) {
+        return std::nullopt;
+    }
+    return sockets;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::stoi(argv[1]) : 9;
     const int period_ms = argc > 2 ? std::stoi(argv[2]) : 20;
-    std::array<int, 2> sockets{};
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sockets.data()) != 0) {
-        std::perror("socketpair");
+    const bool tcp = argc > 3 && std::string_view(argv[3]) == "tcp";
+    const auto pair = socket_pair(tcp);
+    if (!pair) {
+        std::perror("socket pair");
         return 1;
     }
+    const auto sockets = *pair;
     const pid_t drain = fork();
     if (drain == 0) {
         close(sockets[0]);
@@ -96,7 +138,7 @@ int main(int argc, char** argv) {
     const double used = cpu_milliseconds() - before;
     close(sockets[0]);
     waitpid(drain, nullptr, 0);
-    std::printf("floor CPU per second of streamed audio: %.2f ms (%d ms periods)\n", used / seconds,
-                period_ms);
+    std::printf("floor CPU per second of streamed audio: %.2f ms (%d ms periods, %s)\n",
+                used / seconds, period_ms, tcp ? "tcp" : "unix");
     return 0;
 }
