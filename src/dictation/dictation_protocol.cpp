@@ -7,6 +7,7 @@
 #include "app/app_config.h"
 #include "app/task_failure.h"
 #include "base/as_values.h"
+#include "net/socket_deadline.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -206,9 +207,8 @@ open_stream(app::App& app, const boost::urls::url& url, const std::string& acces
 asio::awaitable<Status> await_ready(DictationStream& stream, std::chrono::milliseconds limit) {
     auto& socket = stream.socket();
     beast::flat_buffer buffer;
-    beast::get_lowest_layer(socket).expires_after(limit);
+    const net::SocketDeadline bound(beast::get_lowest_layer(socket), Clock::now() + limit);
     auto [error, size] = co_await socket.async_read(buffer, as_values);
-    beast::get_lowest_layer(socket).expires_never();
     std::string_view text;
     if (!error) {
         text = text_of(buffer);
@@ -227,7 +227,7 @@ std::unique_ptr<UploadWatchdog> watch_uploads(DictationStream& stream,
     return std::make_unique<UploadWatchdog>(
         executor, limit, [weak = std::weak_ptr<net::WssStream>(stream.shared())] {
             if (const auto socket = weak.lock()) {
-                beast::get_lowest_layer(*socket).close();
+                net::drop_websocket(*socket);
             }
         });
 }
@@ -254,11 +254,10 @@ asio::awaitable<void> send_finish(DictationStream& stream, std::chrono::millisec
     auto& socket = stream.socket();
     socket.text(true);
     static constexpr std::string_view finish = R"({"type":"finish"})";
-    // Nothing reads the stream yet, so the write's own timer bounds it; a write that times out
-    // closes the connection, which the wait for the result then sees as lost.
-    beast::get_lowest_layer(socket).expires_after(limit);
+    // A write that outlives its limit closes the connection, which the wait for the result then
+    // sees as lost.
+    const net::SocketDeadline bound(beast::get_lowest_layer(socket), Clock::now() + limit);
     (void)co_await socket.async_write(asio::buffer(finish.data(), finish.size()), as_values);
-    beast::get_lowest_layer(socket).expires_never();
 }
 
 asio::awaitable<AwaitedResult> await_result(DictationStream& stream, ResultWait wait,

@@ -24,6 +24,7 @@
 #include "dictation/session_waiter.h"
 #include "dictation/stream_url.h"
 #include "dictation/upload_watchdog.h"
+#include "net/websocket_client.h"
 #include "output/deliver_text.h"
 #include "permissions/permissions.h"
 #include "telemetry/failure_codes.h"
@@ -243,7 +244,7 @@ private:
                 co_return;
             }
         }
-        boost::beast::get_lowest_layer(connection.socket()).close();
+        net::drop_websocket(connection.socket());
     }
 
     // Keeps the audio in a buffer until the set-up has ended; answers the ready stream, or the

@@ -1,8 +1,10 @@
 #include "net/tls_connect.h"
 
 #include "base/as_values.h"
+#include "net/socket_deadline.h"
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/connect.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/host_name_verification.hpp>
@@ -21,12 +23,22 @@ using namespace asio::experimental::awaitable_operators;
 
 namespace {
 
-// Runs on the connection's strand, so the resolve and its timer never race.
-asio::awaitable<boost::system::result<std::unique_ptr<TlsStream>>>
-connect_on_strand(asio::strand<asio::any_io_executor> strand, asio::ssl::context& tls,
-                  Origin origin, Clock::time_point deadline) {
-    tcp::resolver resolver(strand);
-    asio::steady_timer limit(strand, deadline);
+tcp::socket& socket_of(beast::tcp_stream& stream) {
+    return stream.socket();
+}
+
+tcp::socket& socket_of(tcp::socket& socket) {
+    return socket;
+}
+
+// Runs on `executor`, the connection's own, so the resolve, the steps and their deadline never
+// race.
+template <class Stream>
+asio::awaitable<boost::system::result<std::unique_ptr<Stream>>>
+connect_on(asio::any_io_executor executor, asio::ssl::context& tls, Origin origin,
+           Clock::time_point deadline) {
+    tcp::resolver resolver(executor);
+    asio::steady_timer limit(executor, deadline);
     auto resolved =
         co_await (resolver.async_resolve(origin.host, std::to_string(origin.port), as_values) ||
                   limit.async_wait(as_values));
@@ -38,7 +50,7 @@ connect_on_strand(asio::strand<asio::any_io_executor> strand, asio::ssl::context
         co_return resolve_error;
     }
 
-    auto stream = std::make_unique<TlsStream>(strand, tls);
+    auto stream = std::make_unique<Stream>(executor, tls);
     if (!origin.host_is_address() &&
         SSL_ctrl(stream->native_handle(), SSL_CTRL_SET_TLSEXT_HOSTNAME, TLSEXT_NAMETYPE_host_name,
                  const_cast<char*>(origin.host.c_str())) != 1) {
@@ -47,17 +59,19 @@ connect_on_strand(asio::strand<asio::any_io_executor> strand, asio::ssl::context
     }
     stream->set_verify_callback(asio::ssl::host_name_verification(origin.host));
 
-    beast::get_lowest_layer(*stream).expires_at(deadline);
-    auto [connect_error, endpoint] =
-        co_await beast::get_lowest_layer(*stream).async_connect(endpoints, as_values);
+    auto& socket = socket_of(beast::get_lowest_layer(*stream));
+    const SocketDeadline bound(socket, deadline);
+    auto [connect_error, endpoint] = co_await asio::async_connect(socket, endpoints, as_values);
+    if (!connect_error) {
+        auto [handshake_error] =
+            co_await stream->async_handshake(asio::ssl::stream_base::client, as_values);
+        connect_error = handshake_error;
+    }
+    if (bound.passed()) {
+        co_return boost::system::error_code(beast::error::timeout);
+    }
     if (connect_error) {
         co_return connect_error;
-    }
-    beast::get_lowest_layer(*stream).expires_at(deadline);
-    auto [handshake_error] =
-        co_await stream->async_handshake(asio::ssl::stream_base::client, as_values);
-    if (handshake_error) {
-        co_return handshake_error;
     }
     co_return std::move(stream);
 }
@@ -67,9 +81,15 @@ connect_on_strand(asio::strand<asio::any_io_executor> strand, asio::ssl::context
 asio::awaitable<boost::system::result<std::unique_ptr<TlsStream>>>
 connect_tls(asio::any_io_executor executor, asio::ssl::context& tls, const Origin& origin,
             Clock::time_point deadline) {
-    auto strand = asio::make_strand(executor);
-    co_return co_await asio::co_spawn(strand, connect_on_strand(strand, tls, origin, deadline),
+    const asio::any_io_executor strand = asio::make_strand(executor);
+    co_return co_await asio::co_spawn(strand, connect_on<TlsStream>(strand, tls, origin, deadline),
                                       asio::use_awaitable);
+}
+
+asio::awaitable<boost::system::result<std::unique_ptr<TlsSocket>>>
+connect_tls_socket(asio::any_io_executor executor, asio::ssl::context& tls, const Origin& origin,
+                   Clock::time_point deadline) {
+    co_return co_await connect_on<TlsSocket>(std::move(executor), tls, origin, deadline);
 }
 
 } // namespace voxlet::net

@@ -1,6 +1,7 @@
 #include "net/websocket_client.h"
 
 #include "base/as_values.h"
+#include "net/socket_deadline.h"
 
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/error.hpp>
@@ -15,7 +16,8 @@ namespace websocket = beast::websocket;
 asio::awaitable<boost::system::result<std::shared_ptr<WssStream>>>
 open_websocket(asio::any_io_executor executor, asio::ssl::context& tls, WebSocketRequest request,
                Clock::time_point deadline) {
-    auto connected = co_await connect_tls(std::move(executor), tls, request.origin, deadline);
+    auto connected =
+        co_await connect_tls_socket(std::move(executor), tls, request.origin, deadline);
     if (!connected) {
         co_return connected.error();
     }
@@ -33,21 +35,23 @@ open_websocket(asio::any_io_executor executor, asio::ssl::context& tls, WebSocke
                 handshake.set(name, value);
             }
         }));
-    beast::get_lowest_layer(*stream).expires_at(deadline);
+    const SocketDeadline bound(beast::get_lowest_layer(*stream), deadline);
     auto [error] =
         co_await stream->async_handshake(request.origin.host_header(), request.target, as_values);
+    if (bound.passed()) {
+        co_return boost::system::error_code(beast::error::timeout);
+    }
     if (error) {
         co_return error;
     }
-    beast::get_lowest_layer(*stream).expires_never();
     co_return stream;
 }
 
 void drop_websocket(WssStream& stream) {
     beast::error_code ignored;
-    beast::get_lowest_layer(stream).socket().shutdown(asio::ip::tcp::socket::shutdown_both,
-                                                      ignored);
-    beast::get_lowest_layer(stream).close();
+    auto& socket = beast::get_lowest_layer(stream);
+    socket.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    socket.close(ignored);
 }
 
 } // namespace voxlet::net

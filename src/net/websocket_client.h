@@ -11,8 +11,9 @@
 
 namespace voxlet::net {
 
-// A WebSocket over TLS. Every operation on it runs on the TLS connection's strand.
-using WssStream = boost::beast::websocket::stream<TlsStream>;
+// A WebSocket over TLS. Its executor is the one it was opened with, which runs one handler at a
+// time; its steps are bounded by their callers (net::SocketDeadline, or a watchdog that drops it).
+using WssStream = boost::beast::websocket::stream<TlsSocket>;
 
 struct WebSocketRequest {
     Origin origin;
@@ -21,14 +22,15 @@ struct WebSocketRequest {
 };
 
 // Connects, completes the TLS handshake and the WebSocket opening handshake (adding `headers`,
-// asking for no subprotocol) before `deadline`. A failure is an error code
-// (boost::beast::error::timeout when the deadline passed).
+// asking for no subprotocol) before `deadline`, for a caller running on `executor`, a strand or a
+// single thread. A failure is an error code (boost::beast::error::timeout when the deadline
+// passed).
 boost::asio::awaitable<boost::system::result<std::shared_ptr<WssStream>>>
 open_websocket(boost::asio::any_io_executor executor, boost::asio::ssl::context& tls,
                WebSocketRequest request, Clock::time_point deadline);
 
 // Closes the connection under the stream without a closing handshake; pending operations end
-// with an error.
+// with an error. On the stream's executor.
 void drop_websocket(WssStream& stream);
 
 } // namespace voxlet::net

@@ -100,6 +100,8 @@ protected:
         timings.result_deadline = std::chrono::seconds(4);
         timings.request_limit = std::chrono::seconds(5);
         timings.stream_open = std::chrono::seconds(2);
+        // Above the longest wait for the ready message that a test means to outlast (4 s).
+        timings.stream_ready = std::chrono::seconds(6);
         timings.overlay_hide = std::chrono::milliseconds(200);
         return timings;
     }
