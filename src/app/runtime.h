@@ -3,6 +3,8 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <memory>
+
 namespace voxlet::app {
 
 // The asynchronous runtime: worker threads running coroutines (commands, the dictation session,
@@ -16,30 +18,31 @@ public:
     ~Runtime();
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
+    Runtime(Runtime&&) = delete;
+    Runtime& operator=(Runtime&&) = delete;
 
-    boost::asio::any_io_executor executor() { return m_workers.get_executor(); }
+    boost::asio::any_io_executor executor();
     boost::asio::any_io_executor blocking_executor() { return m_blocking.get_executor(); }
 
     // Stops taking work, joins the threads and destroys every task that has not finished, so no
     // part of a task (a lock guard, a timer, a socket) runs after the application it uses is gone.
-    // Call it before the application handle is destroyed; the pools themselves live on until the
-    // runtime goes, for the locks and queues of the state that were made on them.
+    // Call it before the application handle is destroyed; the contexts themselves live on until
+    // the runtime goes, for the locks and queues of the state that were made on them.
     void shutdown();
 
 private:
-    // A thread pool that can destroy its unfinished work without being destroyed itself.
+    // The workers' context and threads (see runtime.cpp), which can stop, join and drop their
+    // unfinished work in separate steps.
+    class Workers;
     class Pool : public boost::asio::thread_pool {
     public:
         using boost::asio::thread_pool::thread_pool;
-        void stop_and_drop() {
-            stop();
-            join();
-            execution_context::shutdown();
-        }
+        void drop_unfinished() { execution_context::shutdown(); }
     };
 
-    Pool m_workers;
+    std::unique_ptr<Workers> m_workers;
     Pool m_blocking;
+    bool m_stopped = false;
 };
 
 } // namespace voxlet::app

@@ -32,6 +32,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -585,9 +586,13 @@ asio::awaitable<void> run_session(app::App& app, const settings::SettingsState& 
 
 // Every operation of the stream converts the session's executor to one that tracks work, a few
 // times per audio chunk. A strand over the type-erased executor converts the inner one as well,
-// which does not fit in place and is allocated each time; over the pool's own executor type only
-// the outer one is.
+// and neither fits in the type-erased executor's own storage. A strand over the runtime's own
+// executor type converts only itself, and over an io_context's executor (the runtime's, but on
+// Windows) it fits in place, so the conversions allocate nothing.
 asio::any_io_executor session_strand(const asio::any_io_executor& executor) {
+    if (const auto* workers = executor.target<asio::io_context::executor_type>()) {
+        return asio::make_strand(*workers);
+    }
     if (const auto* pool = executor.target<asio::thread_pool::executor_type>()) {
         return asio::make_strand(*pool);
     }
