@@ -46,12 +46,14 @@ Status run_setup(Application& application, const LaunchOptions& options) {
     }
     if (options.control) {
         // Acted on once the sign-in is back, which a dictation needs.
-        auth::start_restore_sign_in(app, application.account, application.usage_events,
+        auth::start_restore_sign_in(app, application.service_client, application.account,
+                                    application.usage_events,
                                     [&application, command = *options.control] {
                                         (void)run_control_command(application, command);
                                     });
     } else {
-        auth::start_restore_sign_in(app, application.account, application.usage_events);
+        auth::start_restore_sign_in(app, application.service_client, application.account,
+                                    application.usage_events);
     }
     return {};
 }

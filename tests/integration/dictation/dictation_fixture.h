@@ -126,7 +126,8 @@ protected:
 
     // Fetches the allowance into the quota snapshot, as the periodic refresh would.
     void refresh_quota() {
-        ASSERT_TRUE(run(auth::refresh_account(*app, composed->account)).has_value());
+        ASSERT_TRUE(run(auth::refresh_account(*app, composed->service_client, composed->account))
+                        .has_value());
     }
 
     // Starts a dictation and waits until its session has ended; answers the published snapshots.
