@@ -25,12 +25,6 @@ public:
     const Timings& timings() const { return m_timings; }
     const ServiceAddresses& addresses() const { return m_addresses; }
 
-    // Commands are refused with "Voxlet is still starting." until the setup step begins (make_app
-    // has loaded the settings by then); from then on they run. Both run on the user-interface
-    // thread, as dispatch does.
-    void mark_started() { m_started = true; }
-    [[nodiscard]] bool started() const { return m_started; }
-
     // The ways of typing, the clipboard and the shortcut the desktop session offers.
     const domain::DesktopPaths& desktop_paths() const { return m_platform.desktop_paths; }
 
@@ -40,7 +34,6 @@ private:
     boost::asio::any_io_executor m_blocking_executor;
     Timings m_timings;
     ServiceAddresses m_addresses;
-    bool m_started = false;
 };
 
 } // namespace voxlet::app

@@ -27,7 +27,6 @@ LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments) 
 Status run_setup(Application& application, const LaunchOptions& options) {
     auto& app = application.app;
     auto& platform = app.platform();
-    app.mark_started();
     if (auto tray = platform.tray.build(
             "Voxlet", tray_items(),
             [&application](const std::string& id) { on_tray_item(application, id); });

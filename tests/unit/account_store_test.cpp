@@ -19,7 +19,6 @@ using platform::CredentialFailure;
 
 class AccountStoreTest : public testing::Test {
 protected:
-    AccountStoreTest() { app.mark_started(); }
     // The restore's periodic refresh is still running: it ends before the application goes.
     ~AccountStoreTest() override { runtime.shutdown(); }
 

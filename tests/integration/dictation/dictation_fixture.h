@@ -77,7 +77,6 @@ protected:
                        .value();
         app = &composed->app;
         composed->settings.file = settings_folder / "preferences.json";
-        app->mark_started();
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
         composed->account.session = sign_in_at(service().base_url(), service().ca_file());

@@ -53,7 +53,6 @@ protected:
                 .value();
         app = &composed->app;
         composed->settings.file = folder.path() / "preferences.json";
-        app->mark_started();
         composed->account.session = sign_in_at(service().base_url(), service().ca_file());
         composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so the text goes to another program.

@@ -37,7 +37,6 @@ struct Client {
                                      app::ServiceAddresses{base_url, base_url, ca_file})
                        .value();
         application = &composed->app;
-        application->mark_started();
         composed->account.session = auth::AuthSession{"client", refresh_token, access_token,
                                                       std::chrono::steady_clock::now()};
     }
