@@ -76,7 +76,6 @@ protected:
                                              service().ca_file()})
                        .value();
         app = &composed->app;
-        composed->settings.file = settings_folder / "preferences.json";
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
         composed->account.session = sign_in_at(service().base_url(), service().ca_file());

@@ -105,7 +105,6 @@ protected:
                                       service().ca_file()})
                 .value();
         app = &composed->app;
-        composed->settings.file = folder / "preferences.json";
         settings::Settings initial;
         initial.output = settings::Output::Clipboard;
         composed->settings.values.set(initial);
