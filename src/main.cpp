@@ -1,7 +1,5 @@
-#include "app/app.h"
-#include "app/command_dispatcher.h"
+#include "app/app_config.h"
 #include "app/runtime.h"
-#include "auth/login_listener.h"
 #include "platform/linux/audio_pulse.h"
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/connection_owners_procfs.h"
@@ -17,9 +15,9 @@
 #include "platform/linux/web_context_gtk.h"
 #include "program/automation_commands.h"
 #include "program/command_line_control.h"
-#include "program/commands.h"
 #include "program/lifecycle.h"
 #include "program/make_app.h"
+#include "program/run_application.h"
 
 #include <iostream>
 
@@ -84,7 +82,8 @@ int main(int argc, char** argv) {
         return could_not_start(shell.error());
     }
     // The pages start loading now: the engine's web process takes far longer to start than the
-    // rest of the program, and their first calls wait for the command handler below.
+    // rest of the program, and their first calls wait for the command handler, which
+    // run_application sets once the setup step has run.
     if (auto windows = (*shell)->create_windows(app::windows); !windows) {
         return could_not_start(windows.error());
     }
@@ -120,33 +119,15 @@ int main(int argc, char** argv) {
         return could_not_start(made.error());
     }
     program::Application& composed = **made;
-    app::App& application = composed.app;
-    auto commands = program::application_commands(composed);
+    std::vector<app::Command> extra_commands;
     if (automation) {
-        std::ranges::move(program::automation_commands(composed.settings, composed.dictation),
-                          std::back_inserter(commands));
+        extra_commands = program::automation_commands(composed.settings, composed.dictation);
     }
-    app::CommandDispatcher dispatcher(application, std::move(commands));
-    (*shell)->set_command_handler(
-        [&dispatcher](const std::string& name, const nlohmann::json& args, app::Reply reply) {
-            dispatcher.dispatch(name, args, std::move(reply));
-        });
-    (*shell)->set_close_handler([&application](std::string_view label) {
-        return program::on_close_requested(application, label);
-    });
-
-    if (auto setup = program::run_setup(composed, program::parse_launch_arguments(arguments));
-        !setup) {
-        return could_not_start(setup.error());
+    const auto status = program::run_application(
+        **shell, composed, runtime, program::parse_launch_arguments(arguments),
+        std::move(extra_commands), connection_owners, running);
+    if (!status) {
+        return could_not_start(status.error());
     }
-    running = &composed;
-    auth::set_connection_owners(&connection_owners);
-    const int status = (*shell)->run();
-    running = nullptr;
-    // No shortcut may reach the application while it goes away.
-    (void)desktop.shortcuts->unregister_all();
-    program::finish_exit(composed);
-    runtime.shutdown();
-    auth::set_connection_owners(nullptr);
-    return status;
+    return *status;
 }

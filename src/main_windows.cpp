@@ -1,18 +1,15 @@
 // The Windows program: a GUI-subsystem process without a console, taking "--autostart" and the
 // command-line control arguments, which a later launch hands to the running instance.
-#include "app/app.h"
 #include "app/app_config.h"
-#include "app/command_dispatcher.h"
 #include "app/runtime.h"
-#include "auth/login_listener.h"
 #include "platform/windows/shell_webview2.h"
 #include "platform/windows/single_instance_window.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_facilities.h"
 #include "program/command_line_control.h"
-#include "program/commands.h"
 #include "program/lifecycle.h"
 #include "program/make_app.h"
+#include "program/run_application.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -100,7 +97,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return could_not_start(shell.error());
     }
     // The views start now: the runtime's browser process takes far longer to come up than the
-    // rest of the program, and the pages' first calls wait for the command handler below.
+    // rest of the program, and the pages' first calls wait for the command handler, which
+    // run_application sets once the setup step has run.
     if (auto windows = (*shell)->create_windows(app::windows); !windows) {
         return could_not_start(windows.error());
     }
@@ -117,29 +115,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!made) {
         return could_not_start(made.error());
     }
-    program::Application& composed = **made;
-    app::App& application = composed.app;
-    app::CommandDispatcher dispatcher(application, program::application_commands(composed));
-    (*shell)->set_command_handler(
-        [&dispatcher](const std::string& name, const nlohmann::json& args, app::Reply reply) {
-            dispatcher.dispatch(name, args, std::move(reply));
-        });
-    (*shell)->set_close_handler([&application](std::string_view label) {
-        return program::on_close_requested(application, label);
-    });
-
-    if (auto setup = program::run_setup(composed, program::parse_launch_arguments(arguments));
-        !setup) {
-        return could_not_start(setup.error());
+    const auto status = program::run_application(**shell, **made, runtime,
+                                                 program::parse_launch_arguments(arguments), {},
+                                                 (*facilities)->connection_owners, running);
+    if (!status) {
+        return could_not_start(status.error());
     }
-    running = &composed;
-    auth::set_connection_owners(&(*facilities)->connection_owners);
-    const int status = (*shell)->run();
-    running = nullptr;
-    // No shortcut may reach the application while it goes away.
-    (void)(*facilities)->shortcuts.unregister_all();
-    program::finish_exit(composed);
-    runtime.shutdown();
-    auth::set_connection_owners(nullptr);
-    return status;
+    return *status;
 }

@@ -164,8 +164,6 @@ int main(int argc, char** argv) {
     }
     program::Application& composed = **made;
     app::App& application = composed.app;
-    composed.settings.file = folder / "preferences.json";
-    application.mark_started();
     composed.account.session = testing::sign_in_at(service.base_url(), service.ca_file());
     app::CommandDispatcher dispatcher(application, program::application_commands(composed));
 

@@ -1,23 +1,20 @@
 #include "api/service_client.h"
 
 #include "api/service_json.h"
-#include "app/app.h"
 #include "net/tls_context.h"
 
 namespace voxlet::api {
 
 namespace http = boost::beast::http;
 
-Result<std::shared_ptr<ServiceClient>>
-ServiceClient::create(boost::asio::any_io_executor executor, const app::ServiceAddresses& addresses,
-                      std::chrono::milliseconds request_limit) {
+Result<ServiceClient> ServiceClient::create(boost::asio::any_io_executor executor,
+                                            const app::ServiceAddresses& addresses,
+                                            std::chrono::milliseconds request_limit) {
     auto tls = net::make_client_tls_context(addresses.extra_ca_file);
     if (!tls) {
         return tls.error();
     }
-    // The constructor is private, so make_shared cannot reach it.
-    return std::shared_ptr<ServiceClient>(
-        new ServiceClient(net::HttpsClient(std::move(executor), std::move(*tls)), request_limit));
+    return ServiceClient(net::HttpsClient(std::move(executor), std::move(*tls)), request_limit);
 }
 
 ServiceClient::ServiceClient(net::HttpsClient https, std::chrono::milliseconds request_limit)
@@ -57,16 +54,12 @@ ServiceClient::send_and_read(ServiceRequest request, std::string_view no_respons
     co_return value;
 }
 
-ServiceClient& service_client(app::App& app) {
-    return app.service_client();
+std::string api_url(const app::ServiceAddresses& addresses, std::string_view path) {
+    return addresses.api_base_url + std::string(path);
 }
 
-std::string api_url(const app::App& app, std::string_view path) {
-    return app.addresses().api_base_url + std::string(path);
-}
-
-std::string resource_indicator(const app::App& app) {
-    return api_url(app, "/desktop");
+std::string resource_indicator(const app::ServiceAddresses& addresses) {
+    return api_url(addresses, "/desktop");
 }
 
 } // namespace voxlet::api

@@ -13,10 +13,6 @@
 #include <string>
 #include <string_view>
 
-namespace voxlet::app {
-class App;
-}
-
 namespace voxlet::api {
 
 // A response from the service whose head has arrived; read it with read_service_json.
@@ -38,9 +34,16 @@ class ServiceClient {
 public:
     // Fails when the TLS settings cannot be built (the development CA file cannot be read): with
     // nothing to trust, no request could ever reach the service, so the program does not start.
-    static Result<std::shared_ptr<ServiceClient>> create(boost::asio::any_io_executor executor,
-                                                         const app::ServiceAddresses& addresses,
-                                                         std::chrono::milliseconds request_limit);
+    static Result<ServiceClient> create(boost::asio::any_io_executor executor,
+                                        const app::ServiceAddresses& addresses,
+                                        std::chrono::milliseconds request_limit);
+    // Moved once, into the composed application; a copy would be a second client sharing the
+    // first one's connections.
+    ServiceClient(ServiceClient&&) = default;
+    ServiceClient& operator=(ServiceClient&&) = default;
+    ServiceClient(const ServiceClient&) = delete;
+    ServiceClient& operator=(const ServiceClient&) = delete;
+    ~ServiceClient() = default;
 
     // Sends the request and waits for the response head. When the service cannot be reached, or
     // the head does not arrive in time, the result is `no_response`, the caller's own sentence.
@@ -64,13 +67,10 @@ private:
     std::chrono::milliseconds m_request_limit;
 };
 
-// The application's client, made when the program was composed (program::make_app).
-ServiceClient& service_client(app::App& app);
-
 // The API base URL immediately followed by `path`.
-std::string api_url(const app::App& app, std::string_view path);
+std::string api_url(const app::ServiceAddresses& addresses, std::string_view path);
 
 // The resource indicator sent with the authorization request and the token requests.
-std::string resource_indicator(const app::App& app);
+std::string resource_indicator(const app::ServiceAddresses& addresses);
 
 } // namespace voxlet::api

@@ -4,9 +4,9 @@ namespace voxlet::app {
 
 App::App(platform::Platform platform, boost::asio::any_io_executor executor,
          boost::asio::any_io_executor blocking_executor, Timings timings,
-         ServiceAddresses addresses, std::shared_ptr<api::ServiceClient> service_client)
+         ServiceAddresses addresses)
     : m_platform(platform), m_executor(std::move(executor)),
       m_blocking_executor(std::move(blocking_executor)), m_timings(timings),
-      m_addresses(std::move(addresses)), m_service_client(std::move(service_client)) {}
+      m_addresses(std::move(addresses)) {}
 
 } // namespace voxlet::app

@@ -81,10 +81,6 @@ void CommandDispatcher::dispatch(std::string_view name, const nlohmann::json& ar
         reply(fail("Voxlet does not know the command " + std::string(name) + "."));
         return;
     }
-    if (!m_app.started()) {
-        reply(fail("Voxlet is still starting. Try again in a moment."));
-        return;
-    }
     if (auto checked = check_arguments(name, command->args, args); !checked) {
         reply(checked.error());
         return;

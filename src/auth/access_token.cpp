@@ -7,8 +7,8 @@
 
 namespace voxlet::auth {
 
-boost::asio::awaitable<Result<std::string>> current_access_token(app::App& app,
-                                                                 AuthState& account) {
+boost::asio::awaitable<Result<std::string>>
+current_access_token(app::App& app, api::ServiceClient& client, AuthState& account) {
     auto& state = account;
     // Held across the whole refresh, so at most one refresh is ever in flight.
     co_await state.session_lock.lock();
@@ -20,14 +20,15 @@ boost::asio::awaitable<Result<std::string>> current_access_token(app::App& app,
         co_return Result<std::string>(boost::system::in_place_value, state.session->access_token);
     }
     const AuthSession current = *state.session;
-    api::ServiceRequest refresh{.method = boost::beast::http::verb::post,
-                                .url = api::api_url(app, "/desktop/oauth/token"),
-                                .body = nlohmann::json{{"grant_type", "refresh_token"},
-                                                       {"client_id", current.client_id},
-                                                       {"refresh_token", current.refresh_token},
-                                                       {"resource", api::resource_indicator(app)}}};
-    auto reply = co_await api::service_client(app).send_and_read(
-        std::move(refresh), "Could not reach Voxlet. Check your connection.");
+    api::ServiceRequest refresh{
+        .method = boost::beast::http::verb::post,
+        .url = api::api_url(app.addresses(), "/desktop/oauth/token"),
+        .body = nlohmann::json{{"grant_type", "refresh_token"},
+                               {"client_id", current.client_id},
+                               {"refresh_token", current.refresh_token},
+                               {"resource", api::resource_indicator(app.addresses())}}};
+    auto reply = co_await client.send_and_read(std::move(refresh),
+                                               "Could not reach Voxlet. Check your connection.");
     if (!reply) {
         co_return reply.error();
     }

@@ -7,16 +7,17 @@
 
 namespace voxlet::auth {
 
-boost::asio::awaitable<Result<nlohmann::json>> refresh_account(app::App& app, AuthState& account) {
-    auto token = co_await current_access_token(app, account);
+boost::asio::awaitable<Result<nlohmann::json>>
+refresh_account(app::App& app, api::ServiceClient& client, AuthState& account) {
+    auto token = co_await current_access_token(app, client, account);
     if (!token) {
         co_return token.error();
     }
     api::ServiceRequest allowance{.method = boost::beast::http::verb::get,
-                                  .url = api::api_url(app, "/desktop/quota"),
+                                  .url = api::api_url(app.addresses(), "/desktop/quota"),
                                   .bearer_token = std::move(*token)};
-    auto quota = co_await api::service_client(app).send_and_read(
-        std::move(allowance), "Could not reach Voxlet. Check your connection.");
+    auto quota = co_await client.send_and_read(std::move(allowance),
+                                               "Could not reach Voxlet. Check your connection.");
     if (!quota) {
         co_return quota.error();
     }

@@ -4,10 +4,12 @@
 
 namespace voxlet::auth {
 
-std::vector<app::Command> auth_commands(AuthState& account) {
+std::vector<app::Command> auth_commands(api::ServiceClient& client, AuthState& account) {
     return {
-        {"refresh_quota", {}, app::AsyncHandler([&account](app::App& app, const nlohmann::json&) {
-             return refresh_account(app, account);
+        {"refresh_quota",
+         {},
+         app::AsyncHandler([&client, &account](app::App& app, const nlohmann::json&) {
+             return refresh_account(app, client, account);
          })},
     };
 }

@@ -5,10 +5,14 @@
 
 #include <vector>
 
+namespace voxlet::api {
+class ServiceClient;
+}
+
 namespace voxlet::auth {
 
-// The account's command `refresh_quota`, on `account`, which outlives the dispatcher
+// The account's command `refresh_quota`, on `client` and `account`, which outlive the dispatcher
 // (`start_login` and `sign_out` are the core's).
-std::vector<app::Command> auth_commands(AuthState& account);
+std::vector<app::Command> auth_commands(api::ServiceClient& client, AuthState& account);
 
 } // namespace voxlet::auth

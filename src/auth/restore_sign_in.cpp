@@ -19,8 +19,8 @@ namespace voxlet::auth {
 namespace {
 
 // The outcome of bringing back the stored sign-in: none, or the sentence for the account error.
-boost::asio::awaitable<std::optional<std::string>> restore_stored_session(app::App& app,
-                                                                          AuthState& account) {
+boost::asio::awaitable<std::optional<std::string>>
+restore_stored_session(app::App& app, api::ServiceClient& client, AuthState& account) {
     auto stored = co_await load_credential(app);
     if (!stored) {
         co_return stored.error().text();
@@ -35,17 +35,17 @@ boost::asio::awaitable<std::optional<std::string>> restore_stored_session(app::A
                                   .access_token = {},
                                   .expires_at = std::chrono::steady_clock::now()};
     account.session_lock.unlock();
-    auto refreshed = co_await refresh_account(app, account);
+    auto refreshed = co_await refresh_account(app, client, account);
     if (!refreshed) {
         co_return refreshed.error().text();
     }
     co_return std::nullopt;
 }
 
-boost::asio::awaitable<void> restore_sign_in(app::App& app, AuthState& account,
-                                             telemetry::UsageEvents& events,
+boost::asio::awaitable<void> restore_sign_in(app::App& app, api::ServiceClient& client,
+                                             AuthState& account, telemetry::UsageEvents& events,
                                              std::function<void()> when_restored) {
-    const auto outcome = co_await restore_stored_session(app, account);
+    const auto outcome = co_await restore_stored_session(app, client, account);
     if (!outcome) {
         // Without a stored sign-in there is no token and the event is dropped.
         telemetry::send_usage_event(app, events, "app_connected", nlohmann::json::object());
@@ -60,16 +60,16 @@ boost::asio::awaitable<void> restore_sign_in(app::App& app, AuthState& account,
         pause.expires_after(app.timings().account_refresh);
         co_await pause.async_wait(as_values);
         // When signed out this fails with "Sign in to connect this computer." and nothing shows.
-        (void)co_await refresh_account(app, account);
+        (void)co_await refresh_account(app, client, account);
     }
 }
 
 } // namespace
 
-void start_restore_sign_in(app::App& app, AuthState& account, telemetry::UsageEvents& events,
-                           std::function<void()> when_restored) {
+void start_restore_sign_in(app::App& app, api::ServiceClient& client, AuthState& account,
+                           telemetry::UsageEvents& events, std::function<void()> when_restored) {
     boost::asio::co_spawn(
-        app.executor(), restore_sign_in(app, account, events, std::move(when_restored)),
+        app.executor(), restore_sign_in(app, client, account, events, std::move(when_restored)),
         [](const std::exception_ptr& failure) {
             if (failure) {
                 std::cerr << "Voxlet: restoring the sign-in stopped unexpectedly.\n";

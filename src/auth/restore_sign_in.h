@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace voxlet::api {
+class ServiceClient;
+}
+
 namespace voxlet::app {
 class App;
 }
@@ -15,7 +19,8 @@ namespace voxlet::auth {
 // periodically; a restored sign-in is reported through `events`. Started once, never awaited.
 // `when_restored`, if given, runs on the user-interface thread once the restore has ended, whatever
 // its outcome.
-void start_restore_sign_in(app::App& app, AuthState& account, telemetry::UsageEvents& events,
+void start_restore_sign_in(app::App& app, api::ServiceClient& client, AuthState& account,
+                           telemetry::UsageEvents& events,
                            std::function<void()> when_restored = {});
 
 } // namespace voxlet::auth

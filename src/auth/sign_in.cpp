@@ -46,17 +46,17 @@ Result<tcp::acceptor> open_listener(const asio::any_io_executor& executor) {
     return acceptor;
 }
 
-asio::awaitable<Result<std::string>> register_client(app::App& app,
+asio::awaitable<Result<std::string>> register_client(app::App& app, api::ServiceClient& client,
                                                      const std::string& redirect_uri) {
     const std::string client_name = "Voxlet Desktop \u00B7 " + std::string(app::client_os);
     api::ServiceRequest registration{
         .method = verb::post,
-        .url = api::api_url(app, "/desktop/oauth/register"),
+        .url = api::api_url(app.addresses(), "/desktop/oauth/register"),
         .body = nlohmann::json{{"client_name", client_name},
                                {"redirect_uris", nlohmann::json::array({redirect_uri})},
                                {"token_endpoint_auth_method", "none"}}};
-    auto reply = co_await api::service_client(app).send_and_read(
-        std::move(registration), "Could not reach the sign-in service.");
+    auto reply = co_await client.send_and_read(std::move(registration),
+                                               "Could not reach the sign-in service.");
     if (!reply) {
         co_return reply.error();
     }
@@ -81,7 +81,8 @@ asio::awaitable<Result<std::string>> wait_for_browser(app::App& app, tcp::accept
 }
 
 // The whole sign-in; its result is none on success or the sentence that ended it.
-asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app, AuthState& account,
+asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app, api::ServiceClient& client,
+                                                        AuthState& account,
                                                         telemetry::UsageEvents& events) {
     auto acceptor = open_listener(co_await asio::this_coro::executor);
     if (!acceptor) {
@@ -95,7 +96,7 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app, AuthState
     const std::string listener_address = "127.0.0.1:" + std::to_string(local.port());
     const std::string redirect_uri = "http://" + listener_address + "/callback";
 
-    auto client_id = co_await register_client(app, redirect_uri);
+    auto client_id = co_await register_client(app, client, redirect_uri);
     if (!client_id) {
         co_return client_id.error().text();
     }
@@ -103,7 +104,7 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app, AuthState
     const std::string state = random_url_token();
     const std::string verifier = make_code_verifier();
     const std::string authorization_url =
-        with_form_query(api::api_url(app, "/desktop/oauth/authorize"),
+        with_form_query(api::api_url(app.addresses(), "/desktop/oauth/authorize"),
                         {{"client_id", *client_id},
                          {"redirect_uri", redirect_uri},
                          {"state", state},
@@ -111,7 +112,7 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app, AuthState
                          {"scope", "dictation"},
                          {"code_challenge_method", "S256"},
                          {"code_challenge", code_challenge(verifier)},
-                         {"resource", api::resource_indicator(app)}});
+                         {"resource", api::resource_indicator(app.addresses())}});
     // Starting the browser can take a while (finding the handler, starting a process).
     const auto opened = co_await app::on_blocking_pool(
         app, [&app, &authorization_url] { return app.platform().opener.open(authorization_url); });
@@ -127,17 +128,17 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app, AuthState
         co_return code.error().text();
     }
 
-    api::ServiceRequest exchange{.method = verb::post,
-                                 .url = api::api_url(app, "/desktop/oauth/token"),
-                                 .body =
-                                     nlohmann::json{{"grant_type", "authorization_code"},
-                                                    {"client_id", *client_id},
-                                                    {"code", *code},
-                                                    {"redirect_uri", redirect_uri},
-                                                    {"code_verifier", verifier},
-                                                    {"resource", api::resource_indicator(app)}}};
-    auto reply = co_await api::service_client(app).send_and_read(
-        std::move(exchange), "Sign-in could not finish. Please start again.");
+    api::ServiceRequest exchange{
+        .method = verb::post,
+        .url = api::api_url(app.addresses(), "/desktop/oauth/token"),
+        .body = nlohmann::json{{"grant_type", "authorization_code"},
+                               {"client_id", *client_id},
+                               {"code", *code},
+                               {"redirect_uri", redirect_uri},
+                               {"code_verifier", verifier},
+                               {"resource", api::resource_indicator(app.addresses())}}};
+    auto reply = co_await client.send_and_read(std::move(exchange),
+                                               "Sign-in could not finish. Please start again.");
     if (!reply) {
         co_return reply.error().text();
     }
@@ -154,7 +155,7 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app, AuthState
     account.session_lock.unlock();
 
     // The computer is connected from here on, even when the allowance cannot be fetched.
-    if (auto refreshed = co_await refresh_account(app, account); !refreshed) {
+    if (auto refreshed = co_await refresh_account(app, client, account); !refreshed) {
         co_return refreshed.error().text();
     }
     telemetry::send_usage_event(app, events, "app_connected", nlohmann::json::object());
@@ -167,11 +168,12 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app, AuthState
 
 } // namespace
 
-void start_sign_in_task(app::App& app, AuthState& account, telemetry::UsageEvents& events) {
+void start_sign_in_task(app::App& app, api::ServiceClient& client, AuthState& account,
+                        telemetry::UsageEvents& events) {
     // A strand keeps the listener, its read limits and the overall time limit on one thread at a
     // time.
     asio::co_spawn(
-        asio::make_strand(app.executor()), run_sign_in(app, account, events),
+        asio::make_strand(app.executor()), run_sign_in(app, client, account, events),
         [&app, &account](const std::exception_ptr& failure, std::optional<std::string> outcome) {
             if (failure) {
                 outcome = "Sign-in could not finish. Please start again.";

@@ -120,7 +120,8 @@ asio::awaitable<void> send_ping(net::WssStream& socket, Clock::time_point limit)
 
 } // namespace
 
-asio::awaitable<Result<json>> create_dictation(app::App& app, const std::string& access_token,
+asio::awaitable<Result<json>> create_dictation(app::App& app, api::ServiceClient& client,
+                                               const std::string& access_token,
                                                const std::string& request_id,
                                                const std::string& language) {
     const json body{
@@ -129,11 +130,10 @@ asio::awaitable<Result<json>> create_dictation(app::App& app, const std::string&
         {"client",
          {{"os", app::client_os}, {"arch", app::client_arch}, {"version", app::version}}}};
     api::ServiceRequest request{.method = beast::http::verb::post,
-                                .url = api::api_url(app, "/desktop/dictations"),
+                                .url = api::api_url(app.addresses(), "/desktop/dictations"),
                                 .bearer_token = access_token,
                                 .body = body};
     constexpr std::string_view unreachable = "Could not reach Voxlet. Check your connection.";
-    auto& client = api::service_client(app);
     auto response = co_await client.send(request, unreachable);
     if (!response) {
         response = co_await client.send(request, unreachable);
@@ -159,7 +159,8 @@ DictationStream::~DictationStream() {
 }
 
 asio::awaitable<std::variant<std::unique_ptr<DictationStream>, OpenStreamFailure>>
-open_stream(app::App& app, const boost::urls::url& url, const std::string& access_token) {
+open_stream(app::App& app, const api::ServiceClient& client, const boost::urls::url& url,
+            const std::string& access_token) {
     using Kind = OpenStreamFailure::Kind;
     net::WebSocketRequest request;
     request.origin.host = url.host_type() == boost::urls::host_type::ipv6
@@ -186,7 +187,7 @@ open_stream(app::App& app, const boost::urls::url& url, const std::string& acces
     }
     request.headers.emplace_back("Authorization", authorization);
 
-    const auto tls = api::service_client(app).tls_context();
+    const auto& tls = client.tls_context();
     const auto could_not_open =
         "Could not open the recording connection. Check your connection and firewall.";
     const auto deadline = Clock::now() + app.timings().stream_open;

@@ -16,6 +16,10 @@
 #include <string>
 #include <variant>
 
+namespace voxlet::api {
+class ServiceClient;
+}
+
 namespace voxlet::app {
 class App;
 }
@@ -28,10 +32,9 @@ inline constexpr std::size_t max_frame_bytes = 16000;
 // Creates the dictation on the service; a request that got no response is sent once more, so
 // the service sees it at most twice. Answers the create-dictation response (with an `id` of 32
 // hexadecimal digits) or the sentence for the user.
-boost::asio::awaitable<Result<nlohmann::json>> create_dictation(app::App& app,
-                                                                const std::string& access_token,
-                                                                const std::string& request_id,
-                                                                const std::string& language);
+boost::asio::awaitable<Result<nlohmann::json>>
+create_dictation(app::App& app, api::ServiceClient& client, const std::string& access_token,
+                 const std::string& request_id, const std::string& language);
 
 // The audio stream of one dictation. Dropping it closes the connection without a closing
 // handshake, also after a result.
@@ -60,9 +63,10 @@ struct OpenStreamFailure {
 };
 
 // Connects to the checked stream URL and completes the opening handshake with the bearer token,
-// within the stream-open limit of the timing table.
+// within the stream-open limit of the timing table, trusting what `client` trusts.
 boost::asio::awaitable<std::variant<std::unique_ptr<DictationStream>, OpenStreamFailure>>
-open_stream(app::App& app, const boost::urls::url& url, const std::string& access_token);
+open_stream(app::App& app, const api::ServiceClient& client, const boost::urls::url& url,
+            const std::string& access_token);
 
 // Waits at most `limit` for the service's first message, which must be {"type":"ready"}.
 boost::asio::awaitable<Status> await_ready(DictationStream& stream,

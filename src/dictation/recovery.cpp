@@ -12,7 +12,8 @@ namespace voxlet::dictation {
 namespace asio = boost::asio;
 using nlohmann::json;
 
-asio::awaitable<Status> recover_result(app::App& app, const settings::SettingsState& settings,
+asio::awaitable<Status> recover_result(app::App& app, api::ServiceClient& client,
+                                       const settings::SettingsState& settings,
                                        auth::AuthState& account, DictationState& dictation) {
     const auto pending = dictation.pending_id.get();
     if (!pending) {
@@ -38,7 +39,8 @@ asio::awaitable<Status> recover_result(app::App& app, const settings::SettingsSt
 
     publish_snapshot(app, settings, dictation, DictationSnapshot::transcribing(*pending));
     const auto deadline = std::chrono::steady_clock::now() + app.timings().result_deadline;
-    auto result = co_await poll_dictation_result(app, account, deadline, *pending, *recovery);
+    auto result =
+        co_await poll_dictation_result(app, client, account, deadline, *pending, *recovery);
     dictation.active.with([&](auto& active) {
         if (active == recovery) {
             active.reset();
@@ -74,7 +76,8 @@ asio::awaitable<Status> recover_result(app::App& app, const settings::SettingsSt
     co_return Status{};
 }
 
-asio::awaitable<Status> discard_result(app::App& app, const settings::SettingsState& settings,
+asio::awaitable<Status> discard_result(app::App& app, api::ServiceClient& client,
+                                       const settings::SettingsState& settings,
                                        auth::AuthState& account, DictationState& dictation) {
     const auto pending = dictation.pending_id.get();
     if (!pending) {
@@ -83,16 +86,17 @@ asio::awaitable<Status> discard_result(app::App& app, const settings::SettingsSt
         publish_snapshot(app, settings, dictation, DictationSnapshot::idle());
         co_return Status{};
     }
-    auto token = co_await auth::current_access_token(app, account);
+    auto token = co_await auth::current_access_token(app, client, account);
     if (!token) {
         co_return token.error();
     }
     // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
-    api::ServiceRequest request{.method = boost::beast::http::verb::delete_,
-                                .url = api::api_url(app, "/desktop/dictations/" + *pending),
-                                .bearer_token = *token};
+    api::ServiceRequest request{
+        .method = boost::beast::http::verb::delete_,
+        .url = api::api_url(app.addresses(), "/desktop/dictations/" + *pending),
+        .bearer_token = *token};
     const std::string_view no_response = "Reconnect to cancel the pending dictation.";
-    auto response = co_await api::service_client(app).send(std::move(request), no_response);
+    auto response = co_await client.send(std::move(request), no_response);
     if (!response) {
         co_return response.error();
     }
@@ -116,21 +120,22 @@ Result<json> answer(const Status& status) {
 
 } // namespace
 
-std::vector<app::Command> dictation_commands(const settings::SettingsState& settings,
+std::vector<app::Command> dictation_commands(api::ServiceClient& client,
+                                             const settings::SettingsState& settings,
                                              auth::AuthState& account, DictationState& dictation) {
     return {
         {"recover_result",
          {},
-         app::AsyncHandler([&settings, &account,
+         app::AsyncHandler([&client, &settings, &account,
                             &dictation](app::App& app, json) -> asio::awaitable<Result<json>> {
-             const auto status = co_await recover_result(app, settings, account, dictation);
+             const auto status = co_await recover_result(app, client, settings, account, dictation);
              co_return answer(status);
          })},
         {"discard_result",
          {},
-         app::AsyncHandler([&settings, &account,
+         app::AsyncHandler([&client, &settings, &account,
                             &dictation](app::App& app, json) -> asio::awaitable<Result<json>> {
-             const auto status = co_await discard_result(app, settings, account, dictation);
+             const auto status = co_await discard_result(app, client, settings, account, dictation);
              co_return answer(status);
          })},
     };

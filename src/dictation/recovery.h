@@ -10,6 +10,10 @@
 
 #include <vector>
 
+namespace voxlet::api {
+class ServiceClient;
+}
+
 namespace voxlet::app {
 class App;
 }
@@ -18,18 +22,19 @@ namespace voxlet::dictation {
 
 // Fetches the pending dictation's result from the service and shows it for copying; the pending
 // id is kept when the result could not be fetched.
-boost::asio::awaitable<Status> recover_result(app::App& app,
+boost::asio::awaitable<Status> recover_result(app::App& app, api::ServiceClient& client,
                                               const settings::SettingsState& settings,
                                               auth::AuthState& account, DictationState& dictation);
 
 // Deletes the pending dictation on the service and forgets it.
-boost::asio::awaitable<Status> discard_result(app::App& app,
+boost::asio::awaitable<Status> discard_result(app::App& app, api::ServiceClient& client,
                                               const settings::SettingsState& settings,
                                               auth::AuthState& account, DictationState& dictation);
 
 // The dictation's commands that are not part of the core: `recover_result`, `discard_result`, on
-// `settings`, `account` and `dictation`, which outlive the dispatcher.
-std::vector<app::Command> dictation_commands(const settings::SettingsState& settings,
+// `client`, `settings`, `account` and `dictation`, which outlive the dispatcher.
+std::vector<app::Command> dictation_commands(api::ServiceClient& client,
+                                             const settings::SettingsState& settings,
                                              auth::AuthState& account, DictationState& dictation);
 
 } // namespace voxlet::dictation

@@ -17,7 +17,7 @@ using boost::beast::http::verb;
 namespace {
 
 std::string dictation_url(const app::App& app, const std::string& id) {
-    return api::api_url(app, "/desktop/dictations/" + id);
+    return api::api_url(app.addresses(), "/desktop/dictations/" + id);
 }
 
 bool unfinished(const nlohmann::json& result) {
@@ -31,20 +31,21 @@ bool unfinished(const nlohmann::json& result) {
 
 } // namespace
 
-asio::awaitable<Deleted> delete_service_dictation(app::App& app, const std::string& access_token,
+asio::awaitable<Deleted> delete_service_dictation(app::App& app, api::ServiceClient& client,
+                                                  const std::string& access_token,
                                                   const std::string& dictation_id) {
     // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
     api::ServiceRequest request{.method = verb::delete_,
                                 .url = dictation_url(app, dictation_id),
                                 .bearer_token = access_token};
     const std::string_view no_response = "Could not reach Voxlet. Check your connection.";
-    const auto response = co_await api::service_client(app).send(std::move(request), no_response);
+    const auto response = co_await client.send(std::move(request), no_response);
     const bool gone = response && (response->status() == 404 || response->status() / 100 == 2);
     co_return gone ? Deleted::Confirmed : Deleted::Unconfirmed;
 }
 
 asio::awaitable<Result<nlohmann::json>>
-poll_dictation_result(app::App& app, auth::AuthState& account,
+poll_dictation_result(app::App& app, api::ServiceClient& client, auth::AuthState& account,
                       std::chrono::steady_clock::time_point deadline,
                       const std::string& dictation_id, const ActiveDictation& dictation) {
     asio::steady_timer pause(co_await asio::this_coro::executor);
@@ -57,7 +58,7 @@ poll_dictation_result(app::App& app, auth::AuthState& account,
         if (dictation.cancelled.load()) {
             co_return fail("Result recovery cancelled. Reopen the app to check this recording.");
         }
-        auto token = co_await auth::current_access_token(app, account);
+        auto token = co_await auth::current_access_token(app, client, account);
         if (!token) {
             continue;
         }
@@ -65,7 +66,7 @@ poll_dictation_result(app::App& app, auth::AuthState& account,
         api::ServiceRequest request{
             .method = verb::get, .url = dictation_url(app, dictation_id), .bearer_token = *token};
         const std::string_view no_response = "Could not reach Voxlet. Check your connection.";
-        auto response = co_await api::service_client(app).send(std::move(request), no_response);
+        auto response = co_await client.send(std::move(request), no_response);
         if (!response) {
             continue;
         }

@@ -10,6 +10,10 @@
 #include <chrono>
 #include <string>
 
+namespace voxlet::api {
+class ServiceClient;
+}
+
 namespace voxlet::app {
 class App;
 }
@@ -20,7 +24,7 @@ namespace voxlet::dictation {
 // the service confirmed it (a 2xx status, or 404 for one that is already gone); most callers go on
 // either way.
 enum class Deleted { Confirmed, Unconfirmed };
-boost::asio::awaitable<Deleted> delete_service_dictation(app::App& app,
+boost::asio::awaitable<Deleted> delete_service_dictation(app::App& app, api::ServiceClient& client,
                                                          const std::string& access_token,
                                                          const std::string& dictation_id);
 
@@ -28,7 +32,7 @@ boost::asio::awaitable<Deleted> delete_service_dictation(app::App& app,
 // has none yet or cannot be reached, until the deadline or the dictation's cancel. Answers the
 // result object, whatever its state, or the sentence for the user.
 boost::asio::awaitable<Result<nlohmann::json>>
-poll_dictation_result(app::App& app, auth::AuthState& account,
+poll_dictation_result(app::App& app, api::ServiceClient& client, auth::AuthState& account,
                       std::chrono::steady_clock::time_point deadline,
                       const std::string& dictation_id, const ActiveDictation& dictation);
 

@@ -81,11 +81,12 @@ std::int64_t milliseconds_since(Clock::time_point start) {
 // however the session ends. Everything runs on one strand.
 class Session {
 public:
-    Session(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
-            telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
-            DictationState& dictation, CaptureSource& capture, SessionStart start)
-        : m_app(app), m_settings_state(settings), m_account(account), m_events(events),
-          m_permissions(permissions), m_dictation(dictation), m_capture(capture),
+    Session(app::App& app, api::ServiceClient& client, const settings::SettingsState& settings,
+            auth::AuthState& account, telemetry::UsageEvents& events,
+            permissions::PermissionsState& permissions, DictationState& dictation,
+            CaptureSource& capture, SessionStart start)
+        : m_app(app), m_client(client), m_settings_state(settings), m_account(account),
+          m_events(events), m_permissions(permissions), m_dictation(dictation), m_capture(capture),
           m_start(std::move(start)) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -106,7 +107,7 @@ public:
             co_await report_failure(sentence);
         }
         release();
-        (void)co_await auth::refresh_account(m_app, m_account);
+        (void)co_await auth::refresh_account(m_app, m_client, m_account);
     }
 
 private:
@@ -127,7 +128,7 @@ private:
 
     // The access token, and a microphone the permission state does not rule out.
     asio::awaitable<Status> authorize() {
-        auto token = co_await auth::current_access_token(m_app, m_account);
+        auto token = co_await auth::current_access_token(m_app, m_client, m_account);
         if (!token) {
             co_return token.error();
         }
@@ -185,8 +186,8 @@ private:
     // Creates the dictation on the service, remembers it as pending, checks the stream address,
     // opens the stream and waits until the service is ready.
     asio::awaitable<SetupOutcome> connect() {
-        auto created = co_await create_dictation(m_app, m_access_token, active().request_id,
-                                                 m_settings.language);
+        auto created = co_await create_dictation(m_app, m_client, m_access_token,
+                                                 active().request_id, m_settings.language);
         if (!created) {
             co_return created.error();
         }
@@ -200,10 +201,10 @@ private:
         if (!checked) {
             co_return checked.error();
         }
-        auto opened = co_await open_stream(m_app, *checked, m_access_token);
+        auto opened = co_await open_stream(m_app, m_client, *checked, m_access_token);
         if (auto* failure = std::get_if<OpenStreamFailure>(&opened)) {
             if (failure->kind == OpenStreamFailure::Kind::ConnectionFailed) {
-                co_await delete_service_dictation(m_app, m_access_token, id);
+                co_await delete_service_dictation(m_app, m_client, m_access_token, id);
             }
             co_return failure->sentence;
         }
@@ -219,7 +220,7 @@ private:
         }
         if (auto& answer = std::get<0>(ready); !answer) {
             connection.reset();
-            co_await delete_service_dictation(m_app, m_access_token, id);
+            co_await delete_service_dictation(m_app, m_client, m_access_token, id);
             co_return answer.error();
         }
         co_return ReadyStream{.stream = std::move(connection),
@@ -336,7 +337,7 @@ private:
             co_return fail(recording_cancelled);
         }
         if (m_bytes_sent < shortest_dictation) {
-            co_await delete_service_dictation(m_app, m_access_token, ready.dictation_id);
+            co_await delete_service_dictation(m_app, m_client, m_access_token, ready.dictation_id);
             set_pending_dictation(m_settings_state, m_dictation, std::nullopt);
             publish_snapshot(
                 m_app, m_settings_state, m_dictation,
@@ -388,13 +389,14 @@ private:
                               .write_limit = m_app.timings().frame_send};
         auto awaited = co_await await_result(connection, wait, std::move(cancel_check));
         if (std::holds_alternative<StreamCancelled>(awaited)) {
-            co_await delete_service_dictation(m_app, m_access_token, id);
+            co_await delete_service_dictation(m_app, m_client, m_access_token, id);
             co_return fail(dictation_cancelled);
         }
         if (auto* arrived = std::get_if<json>(&awaited)) {
             co_return std::move(*arrived);
         }
-        auto polled = co_await poll_dictation_result(m_app, m_account, deadline, id, active());
+        auto polled =
+            co_await poll_dictation_result(m_app, m_client, m_account, deadline, id, active());
         co_return polled;
     }
 
@@ -516,7 +518,8 @@ private:
     // and the service did not confirm the delete, the id stays pending: the service may still
     // bill its audio, so the next start offers to recover or discard it.
     asio::awaitable<void> abandon(const std::string& dictation_id) {
-        const auto deleted = co_await delete_service_dictation(m_app, m_access_token, dictation_id);
+        const auto deleted =
+            co_await delete_service_dictation(m_app, m_client, m_access_token, dictation_id);
         if (deleted == Deleted::Confirmed || !active().program_ending.load()) {
             set_pending_dictation(m_settings_state, m_dictation, std::nullopt);
         }
@@ -547,6 +550,7 @@ private:
     void stop() const { active().stop->store(true); }
 
     app::App& m_app;
+    api::ServiceClient& m_client;
     const settings::SettingsState& m_settings_state;
     auth::AuthState& m_account;
     telemetry::UsageEvents& m_events;
@@ -574,12 +578,13 @@ private:
     bool m_released = false;
 };
 
-asio::awaitable<void> run_session(app::App& app, const settings::SettingsState& settings,
-                                  auth::AuthState& account, telemetry::UsageEvents& events,
+asio::awaitable<void> run_session(app::App& app, api::ServiceClient& client,
+                                  const settings::SettingsState& settings, auth::AuthState& account,
+                                  telemetry::UsageEvents& events,
                                   permissions::PermissionsState& permissions,
                                   DictationState& dictation, CaptureSource& capture,
                                   SessionStart start) {
-    Session session(app, settings, account, events, permissions, dictation, capture,
+    Session session(app, client, settings, account, events, permissions, dictation, capture,
                     std::move(start));
     co_await session.run();
 }
@@ -601,14 +606,15 @@ asio::any_io_executor session_strand(const asio::any_io_executor& executor) {
 
 } // namespace
 
-void start_session(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
+void start_session(app::App& app, api::ServiceClient& client,
+                   const settings::SettingsState& settings, auth::AuthState& account,
                    telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
                    DictationState& dictation, CaptureSource& capture, SessionStart start) {
     // One strand per dictation: the session, its set-up and its stream never run at once.
     auto strand = session_strand(app.executor());
     asio::co_spawn(strand,
-                   run_session(app, settings, account, events, permissions, dictation, capture,
-                               std::move(start)),
+                   run_session(app, client, settings, account, events, permissions, dictation,
+                               capture, std::move(start)),
                    app::log_task_failure("the dictation session"));
 }
 

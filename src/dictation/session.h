@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace voxlet::api {
+class ServiceClient;
+}
+
 namespace voxlet::app {
 class App;
 }
@@ -25,11 +29,12 @@ struct SessionStart {
 };
 
 // Runs the dictation's session on the runtime with the settings in force in `settings` when it
-// sets up, recording from `capture` within the allowance in
-// `account`, reporting its steps through `events`; it clears the active dictation in `dictation`
-// when it ends. A capture that starts grants the microphone in `permissions`. All of them must
-// outlive the session.
-void start_session(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
+// sets up, talking to the service through `client`, recording from `capture` within the allowance
+// in `account`, reporting its steps through `events`; it clears the active dictation in
+// `dictation` when it ends. A capture that starts grants the microphone in `permissions`. All of
+// them must outlive the session.
+void start_session(app::App& app, api::ServiceClient& client,
+                   const settings::SettingsState& settings, auth::AuthState& account,
                    telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
                    DictationState& dictation, CaptureSource& capture, SessionStart start);
 

@@ -8,10 +8,10 @@
 
 namespace voxlet::dictation {
 
-Status start_dictation(app::App& app, const settings::SettingsState& settings,
-                       auth::AuthState& account, telemetry::UsageEvents& events,
-                       permissions::PermissionsState& permissions, DictationState& dictation,
-                       CaptureSource& capture) {
+Status start_dictation(app::App& app, api::ServiceClient& client,
+                       const settings::SettingsState& settings, auth::AuthState& account,
+                       telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
+                       DictationState& dictation, CaptureSource& capture) {
     if (permissions.check_running.load()) {
         return fail("Finish microphone setup before starting a dictation.");
     }
@@ -51,7 +51,7 @@ Status start_dictation(app::App& app, const settings::SettingsState& settings,
 
     publish_snapshot(app, settings, dictation,
                      DictationSnapshot::connecting(start.active->request_id));
-    start_session(app, settings, account, events, permissions, dictation, capture,
+    start_session(app, client, settings, account, events, permissions, dictation, capture,
                   std::move(start));
     return {};
 }

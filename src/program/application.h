@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/service_client.h"
 #include "app/app.h"
 #include "auth/access_token.h"
 #include "auth/auth_state.h"
@@ -14,21 +15,25 @@
 
 namespace voxlet::program {
 
-// The program as make_app composes it: the application handle, the state each feature owns and
-// where dictations take their audio from. A feature reaches another's state only through what its
-// functions are given.
+// The program as make_app composes it: the application handle, the one client for the service, the
+// state each feature owns and where dictations take their audio from. A feature reaches another's
+// state, and the service, only through what its functions are given.
 struct Application {
-    Application(app::App handle, std::shared_ptr<dictation::CaptureSource> capture)
-        : app(std::move(handle)), account(app.executor()),
-          usage_events([this] { return auth::valid_token_now(account); }),
+    Application(app::App handle, api::ServiceClient client,
+                std::shared_ptr<dictation::CaptureSource> capture)
+        : app(std::move(handle)), service_client(std::move(client)), account(app.executor()),
+          usage_events([this] { return auth::valid_token_now(account); }, service_client),
           capture_source(std::move(capture)) {}
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
     app::App app;
+    // Shared by every task that talks to the service: one pool of connections, one TLS setting.
+    api::ServiceClient service_client;
     settings::SettingsState settings;
     auth::AuthState account;
-    // Declared after the account, whose session gives the events their token.
+    // Declared after the account, whose session gives the events their token, and the client
+    // they are sent with.
     telemetry::UsageEvents usage_events;
     permissions::PermissionsState permissions;
     shortcuts::ShortcutsState shortcuts;

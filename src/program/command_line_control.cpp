@@ -37,13 +37,15 @@ Status run_control_command(Application& application, ControlCommand command) {
             dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
             return {};
         }
-        return dictation::start_dictation(app, application.settings, application.account,
-                                          application.usage_events, application.permissions,
-                                          application.dictation, *application.capture_source);
+        return dictation::start_dictation(app, application.service_client, application.settings,
+                                          application.account, application.usage_events,
+                                          application.permissions, application.dictation,
+                                          *application.capture_source);
     case ControlCommand::Start:
-        return dictation::start_dictation(app, application.settings, application.account,
-                                          application.usage_events, application.permissions,
-                                          application.dictation, *application.capture_source);
+        return dictation::start_dictation(app, application.service_client, application.settings,
+                                          application.account, application.usage_events,
+                                          application.permissions, application.dictation,
+                                          *application.capture_source);
     case ControlCommand::Stop:
         dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
         return {};

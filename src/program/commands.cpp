@@ -86,12 +86,13 @@ Result<json> dismiss_overlay_result(app::App& app, dictation::DictationState& st
     });
 }
 
-Result<json> start_login(app::App& app, auth::AuthState& account, telemetry::UsageEvents& events) {
+Result<json> start_login(app::App& app, api::ServiceClient& client, auth::AuthState& account,
+                         telemetry::UsageEvents& events) {
     if (account.connecting.exchange(true)) {
         return fail("Finish signing in in your browser first.");
     }
     auth::publish_account_state(app, account, std::nullopt);
-    auth::start_sign_in_task(app, account, events);
+    auth::start_sign_in_task(app, client, account, events);
     return json(nullptr);
 }
 
@@ -156,8 +157,9 @@ std::vector<app::Command> core_commands(Application& application) {
          })},
         {"start_dictation", {}, app::SyncHandler([&application](app::App& app, const json&) {
              return done(dictation::start_dictation(
-                 app, application.settings, application.account, application.usage_events,
-                 application.permissions, application.dictation, *application.capture_source));
+                 app, application.service_client, application.settings, application.account,
+                 application.usage_events, application.permissions, application.dictation,
+                 *application.capture_source));
          })},
         {"stop_dictation",
          {},
@@ -180,7 +182,8 @@ std::vector<app::Command> core_commands(Application& application) {
              return clear_result(app, application.settings, application.dictation);
          })},
         {"start_login", {}, app::SyncHandler([&application](app::App& app, const json&) {
-             return start_login(app, application.account, application.usage_events);
+             return start_login(app, application.service_client, application.account,
+                                application.usage_events);
          })},
         {"get_permissions", {}, app::SyncHandler([&application](app::App& app, const json&) {
              return Result<json>(permissions::publish_permissions(app, application.usage_events,
@@ -208,7 +211,8 @@ std::vector<app::Command> core_commands(Application& application) {
              return report_setup_event(app, application.usage_events, args);
          })},
         {"sign_out", {}, app::AsyncHandler([&application](app::App& app, const json&) {
-             return sign_out(app, application.settings, application.account, application.dictation);
+             return sign_out(app, application.service_client, application.settings,
+                             application.account, application.dictation);
          })},
     };
 }
@@ -216,8 +220,10 @@ std::vector<app::Command> core_commands(Application& application) {
 std::vector<app::Command> application_commands(Application& application) {
     std::vector<app::Command> commands = core_commands(application);
     // Each module adds its own commands here.
-    std::ranges::move(auth::auth_commands(application.account), std::back_inserter(commands));
-    std::ranges::move(dictation::dictation_commands(application.settings, application.account,
+    std::ranges::move(auth::auth_commands(application.service_client, application.account),
+                      std::back_inserter(commands));
+    std::ranges::move(dictation::dictation_commands(application.service_client,
+                                                    application.settings, application.account,
                                                     application.dictation),
                       std::back_inserter(commands));
     std::ranges::move(permissions::microphone_commands(

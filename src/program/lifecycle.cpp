@@ -27,7 +27,6 @@ LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments) 
 Status run_setup(Application& application, const LaunchOptions& options) {
     auto& app = application.app;
     auto& platform = app.platform();
-    app.mark_started();
     if (auto tray = platform.tray.build(
             "Voxlet", tray_items(),
             [&application](const std::string& id) { on_tray_item(application, id); });
@@ -46,12 +45,14 @@ Status run_setup(Application& application, const LaunchOptions& options) {
     }
     if (options.control) {
         // Acted on once the sign-in is back, which a dictation needs.
-        auth::start_restore_sign_in(app, application.account, application.usage_events,
+        auth::start_restore_sign_in(app, application.service_client, application.account,
+                                    application.usage_events,
                                     [&application, command = *options.control] {
                                         (void)run_control_command(application, command);
                                     });
     } else {
-        auth::start_restore_sign_in(app, application.account, application.usage_events);
+        auth::start_restore_sign_in(app, application.service_client, application.account,
+                                    application.usage_events);
     }
     return {};
 }

@@ -41,10 +41,10 @@ Result<std::unique_ptr<Application>> make_app(platform::Platform platform,
     if (!capture) {
         capture = std::make_shared<dictation::MicrophoneCaptureSource>(platform.audio);
     }
-    auto application = std::make_unique<Application>(
-        app::App(platform, std::move(executor), std::move(blocking_executor), timings,
-                 std::move(addresses), std::move(*client)),
-        std::move(capture));
+    auto application = std::make_unique<Application>(app::App(platform, std::move(executor),
+                                                              std::move(blocking_executor), timings,
+                                                              std::move(addresses)),
+                                                     std::move(*client), std::move(capture));
     load_stored_state(*application, *folder);
     return application;
 }

@@ -15,8 +15,9 @@ namespace {
 void start_from_shortcut(Application& application) {
     auto& app = application.app;
     if (auto started = dictation::start_dictation(
-            app, application.settings, application.account, application.usage_events,
-            application.permissions, application.dictation, *application.capture_source);
+            app, application.service_client, application.settings, application.account,
+            application.usage_events, application.permissions, application.dictation,
+            *application.capture_source);
         !started) {
         app::notify_failure(app, application.settings.values, started.error().text());
     }

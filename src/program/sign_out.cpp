@@ -11,8 +11,8 @@
 namespace voxlet::program {
 
 boost::asio::awaitable<Result<nlohmann::json>>
-sign_out(app::App& app, const settings::SettingsState& settings, auth::AuthState& account,
-         dictation::DictationState& dictation_state) {
+sign_out(app::App& app, api::ServiceClient& client, const settings::SettingsState& settings,
+         auth::AuthState& account, dictation::DictationState& dictation_state) {
     dictation::stop_active_dictation(dictation_state, dictation::StopKind::Cancel);
     {
         // Held until the revoke has finished: token requests wait meanwhile and the windows still
@@ -23,11 +23,12 @@ sign_out(app::App& app, const settings::SettingsState& settings, auth::AuthState
         if (session) {
             // The reply is not read: whatever the service says, signing out goes on.
             api::ServiceRequest revoke{.method = boost::beast::http::verb::post,
-                                       .url = api::api_url(app, "/desktop/oauth/revoke"),
+                                       .url =
+                                           api::api_url(app.addresses(), "/desktop/oauth/revoke"),
                                        .body = nlohmann::json{{"token", session->refresh_token},
                                                               {"client_id", session->client_id}}};
-            (void)co_await api::service_client(app).send(
-                std::move(revoke), "Could not reach Voxlet. Check your connection.");
+            (void)co_await client.send(std::move(revoke),
+                                       "Could not reach Voxlet. Check your connection.");
         }
     }
     if (auto deleted = co_await auth::delete_credential(app); !deleted) {

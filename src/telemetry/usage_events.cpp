@@ -16,13 +16,14 @@ namespace {
 constexpr std::array<std::string_view, 5> allowed_properties{"permission", "status", "code",
                                                              "request_id", "duration_ms"};
 
-boost::asio::awaitable<void> deliver(app::App& app, std::string token, nlohmann::json body) {
+boost::asio::awaitable<void> deliver(app::App& app, api::ServiceClient& client, std::string token,
+                                     nlohmann::json body) {
     api::ServiceRequest event{.method = boost::beast::http::verb::post,
-                              .url = api::api_url(app, "/desktop/events"),
+                              .url = api::api_url(app.addresses(), "/desktop/events"),
                               .bearer_token = std::move(token),
                               .body = std::move(body)};
-    auto response = co_await api::service_client(app).send(
-        std::move(event), "Could not reach Voxlet. Check your connection.");
+    auto response =
+        co_await client.send(std::move(event), "Could not reach Voxlet. Check your connection.");
     if (response) {
         // Read only so the connection can serve the next request; what it says does not matter.
         (void)co_await api::read_service_json(*response);
@@ -57,9 +58,10 @@ void send_usage_event(app::App& app, UsageEvents& events, std::string_view name,
         events.in_flight.fetch_sub(1);
         return;
     }
-    boost::asio::co_spawn(app.executor(),
-                          deliver(app, std::move(*token), usage_event_body(name, properties)),
-                          [&events](const std::exception_ptr&) { events.in_flight.fetch_sub(1); });
+    boost::asio::co_spawn(
+        app.executor(),
+        deliver(app, events.client, std::move(*token), usage_event_body(name, properties)),
+        [&events](const std::exception_ptr&) { events.in_flight.fetch_sub(1); });
 }
 
 } // namespace voxlet::telemetry

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace voxlet::api {
+class ServiceClient;
+}
+
 namespace voxlet::app {
 class App;
 }
@@ -19,13 +23,17 @@ namespace voxlet::telemetry {
 inline constexpr std::uint64_t max_events_in_flight = 4;
 
 // The usage events' own state, made at composition. The session that holds the access token is
-// the account's, a floor above, so the composition tells the events where a token comes from.
+// the account's, a floor above, so the composition tells the events where a token comes from, and
+// gives them the client they are sent with, so a feature that reports an event needs no client of
+// its own.
 struct UsageEvents {
     // Answers an access token valid now, without waiting and without refreshing, or none.
     using TokenNow = std::function<std::optional<std::string>()>;
-    explicit UsageEvents(TokenNow token_now) : valid_token_now(std::move(token_now)) {}
+    UsageEvents(TokenNow token_now, api::ServiceClient& sender)
+        : valid_token_now(std::move(token_now)), client(sender) {}
 
     TokenNow valid_token_now;
+    api::ServiceClient& client;
     std::atomic<std::uint64_t> in_flight{0};
 };
 

@@ -19,7 +19,6 @@ using platform::CredentialFailure;
 
 class AccountStoreTest : public testing::Test {
 protected:
-    AccountStoreTest() { app.mark_started(); }
     // The restore's periodic refresh is still running: it ends before the application goes.
     ~AccountStoreTest() override { runtime.shutdown(); }
 
@@ -89,7 +88,7 @@ TEST_F(AccountStoreTest, SavesUpTo1280Utf16UnitsAndNothingLarger) {
 }
 
 TEST_F(AccountStoreTest, RestoreWithoutCredentialPublishesSignedOut) {
-    start_restore_sign_in(app, made->account, made->usage_events);
+    start_restore_sign_in(app, made->service_client, made->account, made->usage_events);
     const auto state = first_account_state();
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ(
@@ -100,7 +99,7 @@ TEST_F(AccountStoreTest, RestoreWithoutCredentialPublishesSignedOut) {
 
 TEST_F(AccountStoreTest, RestoreOfAnUnusableCredentialAsksToSignInAndKeepsIt) {
     platform.credentials.secrets[origin] = R"({"client_id":"c"})";
-    start_restore_sign_in(app, made->account, made->usage_events);
+    start_restore_sign_in(app, made->service_client, made->account, made->usage_events);
     const auto state = first_account_state();
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ((*state)["connected"], false);
@@ -114,7 +113,7 @@ TEST_F(AccountStoreTest, ASignInIsKeptForTheOriginThatIssuedIt) {
     platform.credentials.secrets[other] = others_sign_in;
     // Another origin's sign-in is never read for this service, so its token is never sent here.
     EXPECT_EQ(run(load_credential(app)).value(), std::nullopt);
-    start_restore_sign_in(app, made->account, made->usage_events);
+    start_restore_sign_in(app, made->service_client, made->account, made->usage_events);
     const auto state = first_account_state();
     ASSERT_TRUE(state.has_value());
     EXPECT_EQ((*state)["connected"], false);

@@ -16,7 +16,6 @@ using nlohmann::json;
 using platform::SampleFormat;
 
 struct MicrophoneTestFixture : ::testing::Test {
-    MicrophoneTestFixture() { app.mark_started(); }
     ~MicrophoneTestFixture() override { runtime.shutdown(); }
 
     static app::Timings short_test() {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/app_config.h"
+#include "platform/desktop_shell.h"
 #include "platform/linux/web_context_gtk.h"
-#include "platform/shell.h"
 
 #include <gtk/gtk.h>
 
@@ -16,7 +16,7 @@ namespace voxlet::platform {
 
 // The desktop shell on GTK 3 and WebKitGTK: the windows with their pages, the event channel to
 // them, and the user-interface thread (GTK's main loop on the thread that created the shell).
-class GtkShell final : public Shell {
+class GtkShell final : public DesktopShell {
 public:
     // Starts GTK and the web engine; fails without a display.
     static Result<std::unique_ptr<GtkShell>> create(PageSource source, bool automation);
@@ -27,12 +27,10 @@ public:
     // Creates the windows in order, loads their pages and shows the visible ones.
     Status create_windows(std::span<const app::WindowConfig> windows);
 
-    void set_command_handler(CommandHandler handler);
-    // Decides a window's close request: true keeps the window (the handler deals with it).
-    void set_close_handler(std::function<bool(std::string_view label)> handler);
-
-    // Runs the main loop until request_exit; returns the status it was given.
-    int run();
+    void set_command_handler(CommandHandler handler) override;
+    void set_close_handler(std::function<bool(std::string_view label)> handler) override;
+    // Runs GTK's main loop.
+    int run() override;
 
     bool post_to_ui(std::function<void()> task) override;
     Status emit(std::string_view event, const nlohmann::json& payload) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/result.h"
+#include "platform/desktop_shell.h"
 #include "platform/linux/gobject_ptr.h"
 
 #include <nlohmann/json.hpp>
@@ -34,10 +35,6 @@ bool automation_requested();
 // names it set (a value the user set is kept and not named), which programs the desktop starts
 // for this one must not inherit: a browser built on the same engine would run slower.
 std::vector<std::string> prepare_web_engine_environment();
-
-using CommandReply = std::function<void(Result<nlohmann::json>)>;
-using CommandHandler =
-    std::function<void(const std::string& name, const nlohmann::json& args, CommandReply reply)>;
 
 // The browser engine's context shared by both windows: the app's URI scheme with the content
 // security policy, the command channel from the pages, and (on request) WebDriver automation.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_config.h"
-#include "platform/shell.h"
+#include "platform/desktop_shell.h"
 
 #include <nlohmann/json.hpp>
 
@@ -23,10 +23,6 @@ struct ICoreWebView2Environment;
 
 namespace voxlet::platform {
 
-using CommandReply = std::function<void(Result<nlohmann::json>)>;
-using CommandHandler =
-    std::function<void(const std::string& name, const nlohmann::json& args, CommandReply reply)>;
-
 // The sentence behind the "no WebView2 runtime" start-up, also shown in the shell's dialog.
 inline constexpr std::string_view missing_runtime_sentence =
     "Voxlet needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer. "
@@ -37,7 +33,7 @@ inline constexpr std::string_view missing_runtime_sentence =
 // the embedded pages under the shell's own origin, the command and event channels over web
 // messages, and the user-interface thread (the thread that created the shell, which runs the
 // message loop).
-class WebView2Shell final : public Shell {
+class WebView2Shell final : public DesktopShell {
 public:
     // Fails when no WebView2 runtime is installed, after telling the user so in a dialog titled
     // "Error" (the windows could not show anything without it).
@@ -50,15 +46,11 @@ public:
     // up, while the message loop runs.
     Status create_windows(std::span<const app::WindowConfig> windows);
 
-    // Receives every command call from a page of the shell's origin, on the user-interface
-    // thread. `reply` may be called from any thread. Calls that came before the handler go to it
-    // now.
-    void set_command_handler(CommandHandler handler);
-    // Decides a window's close request: true keeps the window (the handler deals with it).
-    void set_close_handler(std::function<bool(std::string_view label)> handler);
-
-    // Runs the message loop until request_exit; returns the status it was given.
-    int run();
+    // Calls from pages of another origin than the shell's are not handed on.
+    void set_command_handler(CommandHandler handler) override;
+    void set_close_handler(std::function<bool(std::string_view label)> handler) override;
+    // Runs the Win32 message loop.
+    int run() override;
 
     bool post_to_ui(std::function<void()> task) override;
     Status emit(std::string_view event, const nlohmann::json& payload) override;

@@ -133,8 +133,6 @@ protected:
                                              service().ca_file()})
                        .value();
         app = &composed->app;
-        composed->settings.file = settings_folder / "preferences.json";
-        app->mark_started();
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
     }

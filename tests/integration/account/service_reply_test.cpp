@@ -58,8 +58,8 @@ TEST_F(ServiceReplies, EveryKindOfReplyBecomesAValueOrASentence) {
         fault["path"] = "/desktop/quota";
         fault["times"] = 1;
         service().add_fault(fault);
-        const auto reply = run(api::service_client(*app).send_and_read(
-            {.url = api::api_url(*app, "/desktop/quota")},
+        const auto reply = run(composed->service_client.send_and_read(
+            {.url = api::api_url(app->addresses(), "/desktop/quota")},
             "Could not reach Voxlet. Check your connection."));
         if (c.value) {
             ASSERT_TRUE(reply.has_value()) << reply.error().text();
@@ -73,15 +73,15 @@ TEST_F(ServiceReplies, EveryKindOfReplyBecomesAValueOrASentence) {
     // Exactly at the limit, the body is read.
     service().add_fault(
         {{"path", "/desktop/quota"}, {"times", 1}, {"status", 200}, {"json_body_bytes", 128000}});
-    const auto largest = run(api::service_client(*app).send_and_read(
-        {.url = api::api_url(*app, "/desktop/quota")}, "unreachable"));
+    const auto largest = run(composed->service_client.send_and_read(
+        {.url = api::api_url(app->addresses(), "/desktop/quota")}, "unreachable"));
     ASSERT_TRUE(largest.has_value()) << largest.error().text();
     EXPECT_EQ(largest->dump().size(), 128000U);
 }
 
 TEST_F(ServiceReplies, EveryRequestAcceptsAnythingAndNamesNoAgent) {
-    (void)run(api::service_client(*app).send_and_read({.url = api::api_url(*app, "/desktop/quota")},
-                                                      "unreachable"));
+    (void)run(composed->service_client.send_and_read(
+        {.url = api::api_url(app->addresses(), "/desktop/quota")}, "unreachable"));
     const auto requests = service().requests_to("/desktop/quota");
     ASSERT_EQ(requests.size(), 1U);
     const auto headers = requests[0]["headers"].dump();

@@ -53,7 +53,8 @@ TEST_F(SignIn, StoresTheCredentialPublishesTheAllowanceAndSurvivesARestart) {
 
     // A restart brings the sign-in back from the secret store alone.
     make_app();
-    auth::start_restore_sign_in(*app, composed->account, composed->usage_events);
+    auth::start_restore_sign_in(*app, composed->service_client, composed->account,
+                                composed->usage_events);
     const auto restored = wait_for_account_state([](const nlohmann::json&) { return true; });
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ((*restored)["connected"], true);

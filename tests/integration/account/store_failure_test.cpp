@@ -14,7 +14,8 @@ TEST_F(StoreLocked, LockedKeyringGivesItsSentences) {
                           "array:objpath:/org/freedesktop/secrets/collection/login >/dev/null"),
               0);
     make_app();
-    auth::start_restore_sign_in(*app, composed->account, composed->usage_events);
+    auth::start_restore_sign_in(*app, composed->service_client, composed->account,
+                                composed->usage_events);
     const auto restored = wait_for_account_state([](const nlohmann::json&) { return true; });
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ((*restored)["connected"], false);
@@ -30,7 +31,8 @@ TEST_F(StoreLocked, LockedKeyringGivesItsSentences) {
 class StoreMissing : public AccountFixture {};
 
 TEST_F(StoreMissing, MissingSecretServiceGivesItsSentence) {
-    auth::start_restore_sign_in(*app, composed->account, composed->usage_events);
+    auth::start_restore_sign_in(*app, composed->service_client, composed->account,
+                                composed->usage_events);
     const auto restored = wait_for_account_state([](const nlohmann::json&) { return true; });
     ASSERT_TRUE(restored.has_value());
     EXPECT_EQ((*restored)["error"],

@@ -30,8 +30,9 @@ protected:
 TEST_F(Tokens, ConcurrentCallersShareOneRefresh) {
     sign_in_with_stale_token();
     using namespace boost::asio::experimental::awaitable_operators;
-    const auto [first, second] = run(auth::current_access_token(*app, composed->account) &&
-                                     auth::current_access_token(*app, composed->account));
+    const auto [first, second] =
+        run(auth::current_access_token(*app, composed->service_client, composed->account) &&
+            auth::current_access_token(*app, composed->service_client, composed->account));
     ASSERT_TRUE(first.has_value()) << first.error().text();
     ASSERT_TRUE(second.has_value()) << second.error().text();
     EXPECT_EQ(*first, *second);
@@ -48,14 +49,16 @@ TEST_F(Tokens, FailedRefreshKeepsSessionAndCredential) {
          {"times", 1},
          {"status", 400},
          {"body", R"({"error":"invalid_grant","error_description":"Try later."})"}});
-    const auto token = run(auth::current_access_token(*app, composed->account));
+    const auto token =
+        run(auth::current_access_token(*app, composed->service_client, composed->account));
     ASSERT_FALSE(token.has_value());
     EXPECT_EQ(token.error().text(), "Try later.");
     EXPECT_EQ(session()->refresh_token, before->refresh_token);
     EXPECT_EQ(stored_secret(), stored_before);
 
     // The next request tries again and succeeds.
-    EXPECT_TRUE(run(auth::current_access_token(*app, composed->account)).has_value());
+    EXPECT_TRUE(run(auth::current_access_token(*app, composed->service_client, composed->account))
+                    .has_value());
     EXPECT_EQ(service().requests_to("/desktop/oauth/token", "POST").size(), 2U);
 }
 
@@ -67,21 +70,24 @@ TEST_F(Tokens, ADeadKeptAliveConnectionResendsOnlyWhatIsSafeToRepeat) {
     const auto before = session();
     service().add_fault(
         {{"method", "POST"}, {"path", "/desktop/oauth/token"}, {"close", true}, {"times", 1}});
-    const auto failed = run(auth::current_access_token(*app, composed->account));
+    const auto failed =
+        run(auth::current_access_token(*app, composed->service_client, composed->account));
     ASSERT_FALSE(failed.has_value());
     EXPECT_EQ(failed.error().text(), "Could not reach Voxlet. Check your connection.");
     EXPECT_EQ(service().requests_to("/desktop/oauth/token", "POST").size(), 1U);
     EXPECT_EQ(session()->refresh_token, before->refresh_token);
 
     // The next refresh goes over a new connection.
-    const auto refreshed = run(auth::current_access_token(*app, composed->account));
+    const auto refreshed =
+        run(auth::current_access_token(*app, composed->service_client, composed->account));
     ASSERT_TRUE(refreshed.has_value()) << refreshed.error().text();
     EXPECT_EQ(service().requests_to("/desktop/oauth/token", "POST").size(), 2U);
 
     // Reading the allowance is safe to repeat: it goes once more over a new connection.
     service().add_fault(
         {{"method", "GET"}, {"path", "/desktop/quota"}, {"close", true}, {"times", 1}});
-    const auto account = run(auth::refresh_account(*app, composed->account));
+    const auto account =
+        run(auth::refresh_account(*app, composed->service_client, composed->account));
     ASSERT_TRUE(account.has_value()) << account.error().text();
     EXPECT_EQ(service().requests_to("/desktop/quota", "GET").size(), 2U);
 }

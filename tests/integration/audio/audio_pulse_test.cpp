@@ -458,7 +458,6 @@ TEST(PulseAudioMicrophoneTest, PassesOnTheVirtualMicrophoneAndFailsOnAMissingOne
                                             timings, app::ServiceAddresses{})
                               .value();
         app::App& application = made->app;
-        application.mark_started();
         auto test_with = [&](std::string microphone) {
             made->settings.values.with([&](auto& s) { s.microphone = microphone; });
             auto pending = boost::asio::co_spawn(

@@ -76,8 +76,6 @@ protected:
                                              service().ca_file()})
                        .value();
         app = &composed->app;
-        composed->settings.file = settings_folder / "preferences.json";
-        app->mark_started();
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
         composed->account.session = sign_in_at(service().base_url(), service().ca_file());
@@ -128,7 +126,8 @@ protected:
 
     // Fetches the allowance into the quota snapshot, as the periodic refresh would.
     void refresh_quota() {
-        ASSERT_TRUE(run(auth::refresh_account(*app, composed->account)).has_value());
+        ASSERT_TRUE(run(auth::refresh_account(*app, composed->service_client, composed->account))
+                        .has_value());
     }
 
     // Starts a dictation and waits until its session has ended; answers the published snapshots.

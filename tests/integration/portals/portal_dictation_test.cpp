@@ -52,8 +52,6 @@ protected:
                                       service().ca_file()})
                 .value();
         app = &composed->app;
-        composed->settings.file = folder.path() / "preferences.json";
-        app->mark_started();
         composed->account.session = sign_in_at(service().base_url(), service().ca_file());
         composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so the text goes to another program.

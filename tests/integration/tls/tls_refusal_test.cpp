@@ -37,7 +37,6 @@ struct Client {
                                      app::ServiceAddresses{base_url, base_url, ca_file})
                        .value();
         application = &composed->app;
-        application->mark_started();
         composed->account.session = auth::AuthSession{"client", refresh_token, access_token,
                                                       std::chrono::steady_clock::now()};
     }
@@ -51,7 +50,8 @@ struct Client {
 
     // The HTTPS path: the quota, preceded by the token refresh it needs.
     Result<nlohmann::json> https_request() {
-        return run(auth::refresh_account(*application, composed->account));
+        return run(
+            auth::refresh_account(*application, composed->service_client, composed->account));
     }
 
     // The WSS path: the dictation stream's opening handshake, to the peer on `port`.
@@ -59,7 +59,8 @@ struct Client {
         // The parsed view points into `address`, which must outlive it.
         const std::string address = "wss://127.0.0.1:" + std::to_string(port) + stream_path;
         boost::urls::url url(boost::urls::parse_uri(address).value());
-        auto opened = run(dictation::open_stream(*application, std::move(url), access_token));
+        auto opened = run(dictation::open_stream(*application, composed->service_client,
+                                                 std::move(url), access_token));
         if (auto* failure = std::get_if<dictation::OpenStreamFailure>(&opened)) {
             return *failure;
         }

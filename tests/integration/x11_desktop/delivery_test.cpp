@@ -28,7 +28,6 @@ protected:
                 app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""})
                 .value();
         app = &composed->app;
-        app->mark_started();
         dispatcher = std::make_unique<app::CommandDispatcher>(
             *app, program::application_commands(*composed));
     }

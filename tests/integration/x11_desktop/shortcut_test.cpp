@@ -105,11 +105,9 @@ protected:
                                       service().ca_file()})
                 .value();
         app = &composed->app;
-        composed->settings.file = folder / "preferences.json";
         settings::Settings initial;
         initial.output = settings::Output::Clipboard;
         composed->settings.values.set(initial);
-        app->mark_started();
         composed->account.session = sign_in_at(service().base_url(), service().ca_file());
         composed->capture_source = std::make_shared<dictation::SyntheticCaptureSource>();
         // The main window is hidden, as usual, so a text can be typed into another program.
