@@ -189,27 +189,42 @@ Status X11GlobalShortcuts::register_shortcut(const shortcuts::Accelerator& accel
 
 Status X11GlobalShortcuts::grab_locked() {
     Display* display = m_display.get();
+    const auto symbol = x11::key_symbol(m_accelerator->key);
+    const KeyCode key = symbol ? key_for(display, *symbol) : 0;
+    const auto masks = read_modifier_masks(display);
+    const auto modifiers = key == 0 ? std::nullopt : x11::combination_mask(*m_accelerator, masks);
+    std::vector<std::pair<unsigned, unsigned>> grabs;
+    if (modifiers) {
+        for (const unsigned locks : x11::lock_variants(masks)) {
+            grabs.emplace_back(key, *modifiers | locks);
+        }
+    }
+    // The server sends a mapping change on far more than a new layout (a keyboard with another
+    // map becoming the active one, such as the typing of a transcript through XTest). Grabs that
+    // already are the ones wanted stay: letting them go and taking them again would open a moment
+    // in which the combination's press goes to the focused window, and the shortcut would answer
+    // only the key's first auto-repeat, two thirds of a second later.
+    if (!grabs.empty() && grabs == m_grabs) {
+        m_key = key;
+        m_modifiers = *modifiers;
+        m_ignored = LockMask | masks.num_lock | masks.scroll_lock;
+        return {};
+    }
     if (!m_grabs.empty()) {
         ungrab_all();
     }
     m_key = 0;
-    const auto symbol = x11::key_symbol(m_accelerator->key);
-    const KeyCode key = symbol ? key_for(display, *symbol) : 0;
     if (key == 0) {
         return fail(no_key);
     }
-    const auto masks = read_modifier_masks(display);
-    const auto modifiers = x11::combination_mask(*m_accelerator, masks);
     if (!modifiers) {
         return fail(no_modifier);
     }
     // A grab another client holds fails asynchronously with BadAccess; XSync brings it here.
     const Window root = DefaultRootWindow(display);
     (void)take_x11_error(display);
-    std::vector<std::pair<unsigned, unsigned>> grabs;
-    for (const unsigned locks : x11::lock_variants(masks)) {
-        XGrabKey(display, key, *modifiers | locks, root, True, GrabModeAsync, GrabModeAsync);
-        grabs.emplace_back(key, *modifiers | locks);
+    for (const auto& [code, mask] : grabs) {
+        XGrabKey(display, static_cast<int>(code), mask, root, True, GrabModeAsync, GrabModeAsync);
     }
     XSync(display, False);
     if (take_x11_error(display) != 0) {

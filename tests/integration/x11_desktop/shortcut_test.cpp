@@ -18,11 +18,15 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 #undef Status
 
@@ -37,6 +41,11 @@ class OtherClient {
 public:
     OtherClient() : m_display(platform::open_x11_display()) {}
 
+    // Lets go of a key nobody holds: harmless, and seen by an UngrabRecorder as a marker.
+    void ungrab_code(unsigned code) {
+        XUngrabKey(display(), static_cast<int>(code), 0, DefaultRootWindow(display()));
+        XSync(display(), False);
+    }
     // Takes Control+Alt+`key` for itself, as another program's shortcut.
     void grab(KeySym key) {
         XGrabKey(display(), XKeysymToKeycode(display(), key), ControlMask | Mod1Mask,
@@ -83,6 +92,72 @@ public:
 private:
     Display* display() const { return m_display.get(); }
     platform::X11Display m_display;
+};
+
+// The key of every key ungrab any client asks of the X server from now on, seen through its
+// RECORD extension in the order the server took the requests.
+class UngrabRecorder {
+public:
+    UngrabRecorder()
+        : m_control(platform::open_x11_display()), m_data(platform::open_x11_display()) {
+        XRecordRange* range = XRecordAllocRange();
+        range->core_requests.first = X_UngrabKey;
+        range->core_requests.last = X_UngrabKey;
+        XRecordClientSpec clients = XRecordAllClients;
+        m_context = XRecordCreateContext(m_control.get(), 0, &clients, 1, &range, 1);
+        XFree(range);
+        XSync(m_control.get(), False);
+        m_thread = std::thread([this] {
+            XRecordEnableContext(m_data.get(), m_context, &UngrabRecorder::intercept,
+                                 reinterpret_cast<XPointer>(this));
+        });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_started; });
+    }
+    ~UngrabRecorder() {
+        XRecordDisableContext(m_control.get(), m_context);
+        XSync(m_control.get(), False);
+        m_thread.join();
+        XRecordFreeContext(m_control.get(), m_context);
+        XSync(m_control.get(), False);
+    }
+    UngrabRecorder(const UngrabRecorder&) = delete;
+    UngrabRecorder& operator=(const UngrabRecorder&) = delete;
+
+    // The keys of the ungrabs recorded up to `marker`'s, which the caller asks for last.
+    std::vector<unsigned> keys_until(unsigned marker) {
+        std::unique_lock lock(m_mutex);
+        const bool seen = m_changed.wait_for(lock, std::chrono::seconds(5), [&] {
+            return std::ranges::find(m_keys, marker) != m_keys.end();
+        });
+        EXPECT_TRUE(seen) << "the marker's ungrab was never recorded";
+        return {m_keys.begin(), std::ranges::find(m_keys, marker)};
+    }
+
+private:
+    static void intercept(XPointer self, XRecordInterceptData* data) {
+        auto& recorder = *reinterpret_cast<UngrabRecorder*>(self);
+        {
+            const std::lock_guard lock(recorder.m_mutex);
+            if (data->category == XRecordStartOfData) {
+                recorder.m_started = true;
+            } else if (data->category == XRecordFromClient && data->data_len > 0) {
+                // UngrabKey: its opcode, then the key.
+                recorder.m_keys.push_back(data->data[1]);
+            }
+        }
+        recorder.m_changed.notify_all();
+        XRecordFreeData(data);
+    }
+
+    platform::X11Display m_control;
+    platform::X11Display m_data;
+    XRecordContext m_context = 0;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_started = false;
+    std::vector<unsigned> m_keys;
 };
 
 void keys(const std::string& action) {
@@ -436,6 +511,44 @@ TEST(X11ShortcutGrab, ACombinationTakenWhileLetGoIsReportedLostAndThenBack) {
     shortcuts.pause_grabs();
     shortcuts.resume_grabs();
     EXPECT_EQ(heard_now().size(), 2U) << "nothing is told after unregistering";
+}
+
+// The server tells every client of a keyboard mapping change far more often than the layout
+// changes: a keyboard with another map becoming the active one (XTest's, once the program has
+// typed a transcript) is enough. Grabs that stay right are kept: letting them go and taking them
+// again would let a press made meanwhile reach the focused window, and the shortcut answered
+// only the key's first auto-repeat.
+TEST(X11ShortcutGrab, AMappingChangeThatLeavesTheKeyKeepsTheGrab) {
+    platform::X11GlobalShortcuts shortcuts;
+    OtherClient other;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int presses = 0;
+    ASSERT_TRUE(shortcuts.register_shortcut(
+        shortcuts::Accelerator{.control = true, .alt = true, .key = "K"},
+        [&](platform::ShortcutState state) {
+            const std::lock_guard lock(mutex);
+            presses += state == platform::ShortcutState::Pressed ? 1 : 0;
+            changed.notify_all();
+        }));
+    UngrabRecorder ungrabs;
+
+    // The same layout once more: a mapping change that moves no key.
+    ASSERT_EQ(std::system("setxkbmap -layout us"), 0);
+    // The facility takes its events in order, so once it has heard this press it has dealt with
+    // the mapping change before it.
+    other.control_alt(other.key_code(XK_k), true);
+    other.control_alt(other.key_code(XK_k), false);
+    {
+        std::unique_lock lock(mutex);
+        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return presses == 1; }))
+            << "the press right after the mapping change is the shortcut's";
+    }
+    constexpr unsigned marker = 255;
+    other.ungrab_code(marker);
+    EXPECT_EQ(ungrabs.keys_until(marker), std::vector<unsigned>{})
+        << "the combination was let go and taken again";
+    ASSERT_TRUE(shortcuts.unregister_all());
 }
 
 } // namespace
