@@ -108,14 +108,8 @@ asio::awaitable<void> read_frames(std::shared_ptr<net::WssStream> stream,
 // Sends an empty ping. One that cannot go out before `limit` means the connection is stuck: it is
 // dropped, so the reader reports the stream lost instead of the wait outliving its deadline.
 asio::awaitable<void> send_ping(net::WssStream& socket, Clock::time_point limit) {
-    asio::steady_timer watchdog(co_await asio::this_coro::executor, limit);
-    watchdog.async_wait([&socket](boost::system::error_code error) {
-        if (!error) {
-            net::drop_websocket(socket);
-        }
-    });
+    const net::SocketDeadline bound(beast::get_lowest_layer(socket), limit);
     (void)co_await socket.async_ping({}, as_values);
-    watchdog.cancel();
 }
 
 } // namespace

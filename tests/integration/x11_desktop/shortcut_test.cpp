@@ -459,22 +459,41 @@ TEST_F(GlobalShortcutLayouts, TheSavedLetterIsTheKeyThatCarriesItInTheLayout) {
         << "the grab follows the layout";
 }
 
+// The facility with Control+Alt+K registered, counting the presses it reports.
+class CountedShortcut {
+public:
+    CountedShortcut() {
+        EXPECT_TRUE(facility.register_shortcut(
+            shortcuts::Accelerator{.control = true, .alt = true, .key = "K"},
+            [this](platform::ShortcutState state) {
+                const std::lock_guard lock(m_mutex);
+                m_presses += state == platform::ShortcutState::Pressed ? 1 : 0;
+                m_changed.notify_all();
+            }));
+    }
+    // Whether the presses reported reach `count` within five seconds.
+    bool heard_presses(int count) {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(5),
+                                  [&] { return m_presses == count; });
+    }
+
+    platform::X11GlobalShortcuts facility;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_presses = 0;
+};
+
 // The facility lets its combination go while the program types. Another program that takes it
 // meanwhile keeps it: the facility says so, and says again once it has the combination back.
 TEST(X11ShortcutGrab, ACombinationTakenWhileLetGoIsReportedLostAndThenBack) {
-    platform::X11GlobalShortcuts shortcuts;
+    CountedShortcut counted;
+    auto& shortcuts = counted.facility;
     OtherClient other;
     std::mutex mutex;
-    std::condition_variable changed;
     std::vector<Status> heard;
-    int presses = 0;
-    ASSERT_TRUE(shortcuts.register_shortcut(
-        shortcuts::Accelerator{.control = true, .alt = true, .key = "K"},
-        [&](platform::ShortcutState state) {
-            const std::lock_guard lock(mutex);
-            presses += state == platform::ShortcutState::Pressed ? 1 : 0;
-            changed.notify_all();
-        }));
     shortcuts.set_grab_listener([&](const Status& grab) {
         const std::lock_guard lock(mutex);
         heard.push_back(grab);
@@ -500,11 +519,7 @@ TEST(X11ShortcutGrab, ACombinationTakenWhileLetGoIsReportedLostAndThenBack) {
     EXPECT_TRUE(heard_now()[1]) << "the combination is back";
     other.control_alt(other.key_code(XK_k), true);
     other.control_alt(other.key_code(XK_k), false);
-    {
-        std::unique_lock lock(mutex);
-        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return presses == 1; }))
-            << "the combination works again";
-    }
+    EXPECT_TRUE(counted.heard_presses(1)) << "the combination works again";
 
     ASSERT_TRUE(shortcuts.unregister_all());
     other.grab(XK_k);
@@ -519,18 +534,8 @@ TEST(X11ShortcutGrab, ACombinationTakenWhileLetGoIsReportedLostAndThenBack) {
 // again would let a press made meanwhile reach the focused window, and the shortcut answered
 // only the key's first auto-repeat.
 TEST(X11ShortcutGrab, AMappingChangeThatLeavesTheKeyKeepsTheGrab) {
-    platform::X11GlobalShortcuts shortcuts;
+    CountedShortcut counted;
     OtherClient other;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int presses = 0;
-    ASSERT_TRUE(shortcuts.register_shortcut(
-        shortcuts::Accelerator{.control = true, .alt = true, .key = "K"},
-        [&](platform::ShortcutState state) {
-            const std::lock_guard lock(mutex);
-            presses += state == platform::ShortcutState::Pressed ? 1 : 0;
-            changed.notify_all();
-        }));
     UngrabRecorder ungrabs;
 
     // The same layout once more: a mapping change that moves no key.
@@ -539,16 +544,13 @@ TEST(X11ShortcutGrab, AMappingChangeThatLeavesTheKeyKeepsTheGrab) {
     // the mapping change before it.
     other.control_alt(other.key_code(XK_k), true);
     other.control_alt(other.key_code(XK_k), false);
-    {
-        std::unique_lock lock(mutex);
-        EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(5), [&] { return presses == 1; }))
-            << "the press right after the mapping change is the shortcut's";
-    }
+    EXPECT_TRUE(counted.heard_presses(1))
+        << "the press right after the mapping change is the shortcut's";
     constexpr unsigned marker = 255;
     other.ungrab_code(marker);
     EXPECT_EQ(ungrabs.keys_until(marker), std::vector<unsigned>{})
         << "the combination was let go and taken again";
-    ASSERT_TRUE(shortcuts.unregister_all());
+    ASSERT_TRUE(counted.facility.unregister_all());
 }
 
 } // namespace
