@@ -38,9 +38,11 @@ asio::awaitable<Status> recover_result(app::App& app, api::ServiceClient& client
     }
 
     publish_snapshot(app, settings, dictation, DictationSnapshot::transcribing(*pending));
-    const auto deadline = std::chrono::steady_clock::now() + app.timings().result_deadline;
-    auto result =
-        co_await poll_dictation_result(app, client, account, deadline, *pending, *recovery);
+    // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+    ResultPoll poll{.dictation_id = *pending,
+                    .deadline = std::chrono::steady_clock::now() + app.timings().result_deadline,
+                    .dictation = *recovery};
+    auto result = co_await poll_dictation_result(app, client, account, std::move(poll));
     dictation.active.with([&](auto& active) {
         if (active == recovery) {
             active.reset();

@@ -44,10 +44,13 @@ asio::awaitable<Deleted> delete_service_dictation(app::App& app, api::ServiceCli
     co_return gone ? Deleted::Confirmed : Deleted::Unconfirmed;
 }
 
-asio::awaitable<Result<nlohmann::json>>
-poll_dictation_result(app::App& app, api::ServiceClient& client, auth::AuthState& account,
-                      std::chrono::steady_clock::time_point deadline,
-                      const std::string& dictation_id, const ActiveDictation& dictation) {
+asio::awaitable<Result<nlohmann::json>> poll_dictation_result(app::App& app,
+                                                              api::ServiceClient& client,
+                                                              auth::AuthState& account,
+                                                              ResultPoll poll) {
+    const auto& dictation_id = poll.dictation_id;
+    const auto deadline = poll.deadline;
+    const auto& dictation = poll.dictation;
     asio::steady_timer pause(co_await asio::this_coro::executor);
     for (;; pause.expires_after(app.timings().poll_interval),
             co_await pause.async_wait(asio::use_awaitable)) {

@@ -28,12 +28,20 @@ boost::asio::awaitable<Deleted> delete_service_dictation(app::App& app, api::Ser
                                                          const std::string& access_token,
                                                          const std::string& dictation_id);
 
+// Which dictation's result a poll fetches, until when, and the running dictation whose cancel
+// ends it.
+struct ResultPoll {
+    std::string dictation_id;
+    std::chrono::steady_clock::time_point deadline;
+    const ActiveDictation& dictation;
+};
+
 // Fetches the dictation's result over HTTPS, asking again every poll interval while the service
 // has none yet or cannot be reached, until the deadline or the dictation's cancel. Answers the
 // result object, whatever its state, or the sentence for the user.
-boost::asio::awaitable<Result<nlohmann::json>>
-poll_dictation_result(app::App& app, api::ServiceClient& client, auth::AuthState& account,
-                      std::chrono::steady_clock::time_point deadline,
-                      const std::string& dictation_id, const ActiveDictation& dictation);
+boost::asio::awaitable<Result<nlohmann::json>> poll_dictation_result(app::App& app,
+                                                                     api::ServiceClient& client,
+                                                                     auth::AuthState& account,
+                                                                     ResultPoll poll);
 
 } // namespace voxlet::dictation

@@ -81,13 +81,10 @@ std::int64_t milliseconds_since(Clock::time_point start) {
 // however the session ends. Everything runs on one strand.
 class Session {
 public:
-    Session(app::App& app, api::ServiceClient& client, const settings::SettingsState& settings,
-            auth::AuthState& account, telemetry::UsageEvents& events,
-            permissions::PermissionsState& permissions, DictationState& dictation,
-            CaptureSource& capture, SessionStart start)
-        : m_app(app), m_client(client), m_settings_state(settings), m_account(account),
-          m_events(events), m_permissions(permissions), m_dictation(dictation), m_capture(capture),
-          m_start(std::move(start)) {}
+    Session(const Collaborators& with, SessionStart start)
+        : m_app(with.app), m_client(with.client), m_settings_state(with.settings),
+          m_account(with.account), m_events(with.events), m_permissions(with.permissions),
+          m_dictation(with.state), m_capture(*with.capture), m_start(std::move(start)) {}
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
     ~Session() { release(); }
@@ -395,8 +392,9 @@ private:
         if (auto* arrived = std::get_if<json>(&awaited)) {
             co_return std::move(*arrived);
         }
-        auto polled =
-            co_await poll_dictation_result(m_app, m_client, m_account, deadline, id, active());
+        // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
+        ResultPoll poll{.dictation_id = id, .deadline = deadline, .dictation = active()};
+        auto polled = co_await poll_dictation_result(m_app, m_client, m_account, std::move(poll));
         co_return polled;
     }
 
@@ -578,14 +576,8 @@ private:
     bool m_released = false;
 };
 
-asio::awaitable<void> run_session(app::App& app, api::ServiceClient& client,
-                                  const settings::SettingsState& settings, auth::AuthState& account,
-                                  telemetry::UsageEvents& events,
-                                  permissions::PermissionsState& permissions,
-                                  DictationState& dictation, CaptureSource& capture,
-                                  SessionStart start) {
-    Session session(app, client, settings, account, events, permissions, dictation, capture,
-                    std::move(start));
+asio::awaitable<void> run_session(Collaborators with, SessionStart start) {
+    Session session(with, std::move(start));
     co_await session.run();
 }
 
@@ -606,15 +598,10 @@ asio::any_io_executor session_strand(const asio::any_io_executor& executor) {
 
 } // namespace
 
-void start_session(app::App& app, api::ServiceClient& client,
-                   const settings::SettingsState& settings, auth::AuthState& account,
-                   telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
-                   DictationState& dictation, CaptureSource& capture, SessionStart start) {
+void start_session(const Collaborators& with, SessionStart start) {
     // One strand per dictation: the session, its set-up and its stream never run at once.
-    auto strand = session_strand(app.executor());
-    asio::co_spawn(strand,
-                   run_session(app, client, settings, account, events, permissions, dictation,
-                               capture, std::move(start)),
+    auto strand = session_strand(with.app.executor());
+    asio::co_spawn(strand, run_session(with, std::move(start)),
                    app::log_task_failure("the dictation session"));
 }
 

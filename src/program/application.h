@@ -6,6 +6,7 @@
 #include "auth/auth_state.h"
 #include "dictation/capture_source.h"
 #include "dictation/dictation_state.h"
+#include "dictation/dictations.h"
 #include "permissions/permissions_state.h"
 #include "settings/settings_state.h"
 #include "shortcuts/shortcuts_state.h"
@@ -16,8 +17,8 @@
 namespace voxlet::program {
 
 // The program as make_app composes it: the application handle, the one client for the service, the
-// state each feature owns and where dictations take their audio from. A feature reaches another's
-// state, and the service, only through what its functions are given.
+// state each feature owns, where dictations take their audio from and what starts them. A feature
+// reaches another's state, and the service, only through what its functions are given.
 struct Application {
     Application(app::App handle, api::ServiceClient client,
                 std::shared_ptr<dictation::CaptureSource> capture)
@@ -41,6 +42,15 @@ struct Application {
     // Never empty. Tests and benchmarks give another source at composition, or before a
     // dictation starts.
     std::shared_ptr<dictation::CaptureSource> capture_source;
+    // What every starter (the page, the shortcut, the command line) starts a dictation with.
+    dictation::Dictations dictations{dictation::Collaborators{.app = app,
+                                                              .client = service_client,
+                                                              .settings = settings,
+                                                              .account = account,
+                                                              .events = usage_events,
+                                                              .permissions = permissions,
+                                                              .state = dictation,
+                                                              .capture = capture_source}};
 };
 
 } // namespace voxlet::program

@@ -1,7 +1,6 @@
 #include "program/command_line_control.h"
 
 #include "app/app.h"
-#include "dictation/start_dictation.h"
 #include "dictation/stop_active_dictation.h"
 #include "program/lifecycle.h"
 
@@ -30,22 +29,15 @@ std::optional<ControlCommand> control_command(const std::vector<std::string>& ar
 }
 
 Status run_control_command(Application& application, ControlCommand command) {
-    auto& app = application.app;
     switch (command) {
     case ControlCommand::Toggle:
         if (application.dictation.active.get()) {
             dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
             return {};
         }
-        return dictation::start_dictation(app, application.service_client, application.settings,
-                                          application.account, application.usage_events,
-                                          application.permissions, application.dictation,
-                                          *application.capture_source);
+        return application.dictations.start();
     case ControlCommand::Start:
-        return dictation::start_dictation(app, application.service_client, application.settings,
-                                          application.account, application.usage_events,
-                                          application.permissions, application.dictation,
-                                          *application.capture_source);
+        return application.dictations.start();
     case ControlCommand::Stop:
         dictation::stop_active_dictation(application.dictation, dictation::StopKind::Stop);
         return {};

@@ -8,7 +8,6 @@
 #include "dictation/publish_snapshot.h"
 #include "dictation/recovery.h"
 #include "dictation/snapshot.h"
-#include "dictation/start_dictation.h"
 #include "dictation/stop_active_dictation.h"
 #include "permissions/microphone_commands.h"
 #include "permissions/permissions.h"
@@ -155,11 +154,8 @@ std::vector<app::Command> core_commands(Application& application) {
              request_exit(application);
              return json(nullptr);
          })},
-        {"start_dictation", {}, app::SyncHandler([&application](app::App& app, const json&) {
-             return done(dictation::start_dictation(
-                 app, application.service_client, application.settings, application.account,
-                 application.usage_events, application.permissions, application.dictation,
-                 *application.capture_source));
+        {"start_dictation", {}, app::SyncHandler([&application](app::App&, const json&) {
+             return done(application.dictations.start());
          })},
         {"stop_dictation",
          {},

@@ -2,7 +2,6 @@
 
 #include "app/app.h"
 #include "app/failure_notice.h"
-#include "dictation/start_dictation.h"
 #include "dictation/stop_active_dictation.h"
 #include "shortcuts/shortcut_registration.h"
 
@@ -13,13 +12,8 @@ namespace {
 // A refused start shows nothing on the overlay; the person pressed the shortcut while working
 // elsewhere and learns why from a notification.
 void start_from_shortcut(Application& application) {
-    auto& app = application.app;
-    if (auto started = dictation::start_dictation(
-            app, application.service_client, application.settings, application.account,
-            application.usage_events, application.permissions, application.dictation,
-            *application.capture_source);
-        !started) {
-        app::notify_failure(app, application.settings.values, started.error().text());
+    if (auto started = application.dictations.start(); !started) {
+        app::notify_failure(application.app, application.settings.values, started.error().text());
     }
 }
 

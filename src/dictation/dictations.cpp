@@ -1,4 +1,4 @@
-#include "dictation/start_dictation.h"
+#include "dictation/dictations.h"
 
 #include "app/app.h"
 #include "base/uuid.h"
@@ -8,10 +8,10 @@
 
 namespace voxlet::dictation {
 
-Status start_dictation(app::App& app, api::ServiceClient& client,
-                       const settings::SettingsState& settings, auth::AuthState& account,
-                       telemetry::UsageEvents& events, permissions::PermissionsState& permissions,
-                       DictationState& dictation, CaptureSource& capture) {
+Status Dictations::start() {
+    auto& app = m_with.app;
+    const auto& permissions = m_with.permissions;
+    auto& dictation = m_with.state;
     if (permissions.check_running.load()) {
         return fail("Finish microphone setup before starting a dictation.");
     }
@@ -42,17 +42,16 @@ Status start_dictation(app::App& app, api::ServiceClient& client,
     }
     SessionStart start{
         .active = *started, .target_window = std::nullopt, .main_window_focused = false};
-    const auto output = settings.values.get().output;
+    const auto output = m_with.settings.values.get().output;
     if (output == settings::Output::Insert || output == settings::Output::Both) {
         start.target_window = app.platform().keyboard.focused_window();
     }
     const auto focused = app.shell().is_focused(app::main_window);
     start.main_window_focused = focused && *focused;
 
-    publish_snapshot(app, settings, dictation,
+    publish_snapshot(app, m_with.settings, dictation,
                      DictationSnapshot::connecting(start.active->request_id));
-    start_session(app, client, settings, account, events, permissions, dictation, capture,
-                  std::move(start));
+    start_session(m_with, std::move(start));
     return {};
 }
 
