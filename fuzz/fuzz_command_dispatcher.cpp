@@ -3,9 +3,9 @@
 #include "app/app.h"
 #include "app/command_dispatcher.h"
 #include "app/runtime.h"
+#include "dictation/commands.h"
 #include "fuzz_input.h"
 #include "platform/fake/fake_platform.h"
-#include "program/automation_commands.h"
 #include "program/commands.h"
 #include "program/lifecycle.h"
 #include "program/make_app.h"
@@ -36,7 +36,7 @@ struct Harness {
                        .value();
         application = &composed->app;
         auto commands = program::application_commands(*composed);
-        std::ranges::move(program::automation_commands(composed->settings, composed->dictation),
+        std::ranges::move(dictation::automation_commands(composed->settings, composed->dictation),
                           std::back_inserter(commands));
         for (const auto& command : commands) {
             names.emplace_back(command.name);

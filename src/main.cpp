@@ -1,5 +1,6 @@
 #include "app/app_config.h"
 #include "app/runtime.h"
+#include "dictation/commands.h"
 #include "platform/linux/audio_pulse.h"
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/connection_owners_procfs.h"
@@ -13,7 +14,6 @@
 #include "platform/linux/single_instance_socket.h"
 #include "platform/linux/tray_appindicator.h"
 #include "platform/linux/web_context_gtk.h"
-#include "program/automation_commands.h"
 #include "program/command_line_control.h"
 #include "program/lifecycle.h"
 #include "program/make_app.h"
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     program::Application& composed = **made;
     std::vector<app::Command> extra_commands;
     if (automation) {
-        extra_commands = program::automation_commands(composed.settings, composed.dictation);
+        extra_commands = dictation::automation_commands(composed.settings, composed.dictation);
     }
     const auto status = program::run_application(
         **shell, composed, runtime, program::parse_launch_arguments(arguments),

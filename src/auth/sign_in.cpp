@@ -168,8 +168,12 @@ asio::awaitable<std::optional<std::string>> run_sign_in(app::App& app, api::Serv
 
 } // namespace
 
-void start_sign_in_task(app::App& app, api::ServiceClient& client, AuthState& account,
-                        telemetry::UsageEvents& events) {
+Status start_sign_in(app::App& app, api::ServiceClient& client, AuthState& account,
+                     telemetry::UsageEvents& events) {
+    if (account.connecting.exchange(true)) {
+        return fail("Finish signing in in your browser first.");
+    }
+    publish_account_state(app, account, std::nullopt);
     // A strand keeps the listener, its read limits and the overall time limit on one thread at a
     // time.
     asio::co_spawn(
@@ -181,6 +185,7 @@ void start_sign_in_task(app::App& app, api::ServiceClient& client, AuthState& ac
             account.connecting.store(false);
             publish_account_state(app, account, std::move(outcome));
         });
+    return {};
 }
 
 } // namespace voxlet::auth

@@ -111,36 +111,4 @@ asio::awaitable<Status> discard_result(app::App& app, api::ServiceClient& client
     co_return fail("Could not cancel the pending dictation.");
 }
 
-namespace {
-
-Result<json> answer(const Status& status) {
-    if (!status) {
-        return status.error();
-    }
-    return json(nullptr);
-}
-
-} // namespace
-
-std::vector<app::Command> dictation_commands(api::ServiceClient& client,
-                                             const settings::SettingsState& settings,
-                                             auth::AuthState& account, DictationState& dictation) {
-    return {
-        {"recover_result",
-         {},
-         app::AsyncHandler([&client, &settings, &account,
-                            &dictation](app::App& app, json) -> asio::awaitable<Result<json>> {
-             const auto status = co_await recover_result(app, client, settings, account, dictation);
-             co_return answer(status);
-         })},
-        {"discard_result",
-         {},
-         app::AsyncHandler([&client, &settings, &account,
-                            &dictation](app::App& app, json) -> asio::awaitable<Result<json>> {
-             const auto status = co_await discard_result(app, client, settings, account, dictation);
-             co_return answer(status);
-         })},
-    };
-}
-
 } // namespace voxlet::dictation

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "app/command_dispatcher.h"
 #include "auth/auth_state.h"
 #include "base/result.h"
 #include "dictation/dictation_state.h"
 #include "settings/settings_state.h"
 
 #include <boost/asio/awaitable.hpp>
-
-#include <vector>
 
 namespace voxlet::api {
 class ServiceClient;
@@ -30,11 +27,5 @@ boost::asio::awaitable<Status> recover_result(app::App& app, api::ServiceClient&
 boost::asio::awaitable<Status> discard_result(app::App& app, api::ServiceClient& client,
                                               const settings::SettingsState& settings,
                                               auth::AuthState& account, DictationState& dictation);
-
-// The dictation's commands that are not part of the core: `recover_result`, `discard_result`, on
-// `client`, `settings`, `account` and `dictation`, which outlive the dispatcher.
-std::vector<app::Command> dictation_commands(api::ServiceClient& client,
-                                             const settings::SettingsState& settings,
-                                             auth::AuthState& account, DictationState& dictation);
 
 } // namespace voxlet::dictation

@@ -1,6 +1,6 @@
 #include "app/app_config.h"
 #include "app/timings.h"
-#include "program/automation_commands.h"
+#include "dictation/commands.h"
 #include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +67,7 @@ TEST(DevelopmentSwitches, ADevelopmentBuildHonoursThem) {
     EXPECT_EQ(Timings::from_environment().result_deadline, std::chrono::seconds(8));
     settings::SettingsState settings;
     dictation::DictationState state;
-    EXPECT_FALSE(program::automation_commands(settings, state).empty());
+    EXPECT_FALSE(dictation::automation_commands(settings, state).empty());
 }
 
 } // namespace

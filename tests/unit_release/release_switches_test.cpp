@@ -2,7 +2,7 @@
 // below behaves as in a program built without VOXLET_DEVELOPMENT.
 #include "app/app_config.h"
 #include "app/timings.h"
-#include "program/automation_commands.h"
+#include "dictation/commands.h"
 #include "support/scoped_variable.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@ TEST(ReleaseSwitches, AReleaseBuildIgnoresTheTestSwitches) {
     EXPECT_EQ(Timings::from_environment().sign_in_limit, Timings{}.sign_in_limit);
     settings::SettingsState settings;
     dictation::DictationState state;
-    EXPECT_TRUE(program::automation_commands(settings, state).empty());
+    EXPECT_TRUE(dictation::automation_commands(settings, state).empty());
 }
 
 TEST(ReleaseSwitches, AReleaseBuildStillRefusesAnAddressThatIsNotHttps) {
