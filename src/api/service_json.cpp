@@ -42,7 +42,7 @@ Result<nlohmann::json> judge_service_response(unsigned status, const net::HttpBo
     return message_from_error_body(*value);
 }
 
-boost::asio::awaitable<Result<nlohmann::json>> read_service_json(ServiceResponse& response) {
+boost::asio::awaitable<Result<nlohmann::json>> read_service_json(net::HttpResponse& response) {
     const auto body = co_await response.read_body(service_body_limit);
     co_return judge_service_response(response.status(), body);
 }

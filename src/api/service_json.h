@@ -1,6 +1,5 @@
 #pragma once
 
-#include "api/service_client.h"
 #include "base/result.h"
 #include "net/https_client.h"
 
@@ -16,8 +15,8 @@ inline constexpr std::size_t service_body_limit = 128'000;
 // user (the service's own `error_description` or `error` when it gave one).
 Result<nlohmann::json> judge_service_response(unsigned status, const net::HttpBody& body);
 
-// Reads the whole body of a response whose head has arrived and judges it. Every reply of the
-// service with a JSON body is read here.
-boost::asio::awaitable<Result<nlohmann::json>> read_service_json(ServiceResponse& response);
+// Reads the whole body of a response whose head has arrived (a `ServiceResponse`) and judges it.
+// Every reply of the service with a JSON body is read here.
+boost::asio::awaitable<Result<nlohmann::json>> read_service_json(net::HttpResponse& response);
 
 } // namespace voxlet::api

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dictation/active_dictation.h"
-#include "dictation/dictations.h"
+#include "dictation/collaborators.h"
 #include "platform/keyboard.h"
 
 #include <memory>

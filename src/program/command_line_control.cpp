@@ -2,7 +2,7 @@
 
 #include "app/app.h"
 #include "dictation/stop_active_dictation.h"
-#include "program/lifecycle.h"
+#include "program/exit.h"
 
 #include <array>
 #include <string_view>

@@ -5,6 +5,7 @@
 #include "auth/commands.h"
 #include "dictation/commands.h"
 #include "permissions/commands.h"
+#include "program/exit.h"
 #include "program/lifecycle.h"
 #include "program/save_settings.h"
 #include "program/shortcut_control.h"

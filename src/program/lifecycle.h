@@ -28,15 +28,6 @@ LaunchOptions parse_launch_arguments(const std::vector<std::string>& arguments);
 // A failure ends the process with its sentence.
 Status run_setup(Application& application, const LaunchOptions& options);
 
-// Cancels a running dictation and ends the event loop with status 0 (or the process at once when
-// the loop cannot be reached).
-void request_exit(Application& application);
-
-// After the event loop has ended and before the runtime shuts down: cancels a running dictation,
-// waits a bounded time for its session to clean up on the service, and waits for its capture run
-// to end, so no capture thread outlives what it uses.
-void finish_exit(Application& application);
-
 // A second launch forwarded to this instance: a control argument is acted on (its refusal goes
 // back to that launch); otherwise the main window is shown and focused.
 Status on_second_instance(Application& application, const platform::ForwardedLaunch& launch);

@@ -3,6 +3,7 @@
 #include "app/runtime.h"
 #include "auth/login_listener.h"
 #include "program/commands.h"
+#include "program/exit.h"
 
 #include <algorithm>
 #include <iterator>

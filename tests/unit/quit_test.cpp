@@ -1,3 +1,4 @@
+#include "program/exit.h"
 #include "program/lifecycle.h"
 #include "support/test_app.h"
 

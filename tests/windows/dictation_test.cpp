@@ -14,6 +14,7 @@
 #include "platform/windows/wide_text.h"
 #include "platform/windows/windows_facilities.h"
 #include "program/commands.h"
+#include "program/exit.h"
 #include "program/lifecycle.h"
 #include "program/make_app.h"
 #include "service_sign_in.h"

@@ -16,6 +16,7 @@
 #include "dictation/capture_source.h"
 #include "platform/fake/fake_platform.h"
 #include "program/commands.h"
+#include "program/exit.h"
 #include "program/lifecycle.h"
 #include "program/make_app.h"
 #include "service_sign_in.h"
