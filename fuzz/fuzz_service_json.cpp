@@ -5,6 +5,7 @@
 #include "dictation/allowance.h"
 #include "dictation/pending_result.h"
 #include "dictation/result_judgement.h"
+#include "dictation/service_replies.h"
 #include "dictation/stream_url.h"
 #include "fuzz_input.h"
 
@@ -35,27 +36,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::require(limit >= dictation::bytes_per_second &&
                       limit <= dictation::longest_recording_seconds * dictation::bytes_per_second,
                   "stream limit within 1..120 s");
-    if (reply.is_object()) {
-        const auto id = reply.find("id");
-        const auto stream_url = reply.find("stream_url");
-        if (id != reply.end() && id->is_string() && stream_url != reply.end()) {
-            const auto& text = id->get_ref<const std::string&>();
-            const auto checked =
-                dictation::check_stream_url(*stream_url, text, "https://api.example.test");
-            if (checked) {
-                fuzz::require(checked->scheme() == "wss" && checked->host() == "api.example.test",
-                              "an accepted stream URL is wss on the API's host");
-            }
-            (void)dictation::is_dictation_id(text);
+    if (const auto created = dictation::read_created_dictation(reply)) {
+        fuzz::require(dictation::is_dictation_id(created->id), "a created dictation has an id");
+        const auto checked = dictation::check_stream_url(created->stream_url, created->id,
+                                                         "https://api.example.test");
+        if (checked) {
+            fuzz::require(checked->scheme() == "wss" && checked->host() == "api.example.test",
+                          "an accepted stream URL is wss on the API's host");
         }
     }
 
     // The poll result.
-    const auto transcript = dictation::judge_result(reply);
+    const auto result = dictation::read_dictation_result(reply);
+    const auto transcript = dictation::judge_result(result);
     if (!transcript) {
         fuzz::require(!transcript.error().text().empty(), "a refused result has a sentence");
     }
-    (void)dictation::billed_seconds_of(reply).dump();
+    (void)result.billed_seconds.value().dump();
 
     // The token reply.
     const auto session = auth::parse_token_response(reply, "client");

@@ -1,6 +1,7 @@
 // What the service sends on the dictation stream: any bytes after the opening handshake, read by a
 // client WebSocket as the dictation reads its stream, each text message judged as a result.
 #include "dictation/result_judgement.h"
+#include "dictation/service_replies.h"
 #include "fuzz_input.h"
 
 #include <boost/asio/io_context.hpp>
@@ -30,11 +31,12 @@ void judge_message(const std::string& text) {
     if (type == value.end() || !type->is_string() || *type != "result") {
         return;
     }
-    const auto transcript = dictation::judge_result(value);
+    const auto result = dictation::read_dictation_result(value);
+    const auto transcript = dictation::judge_result(result);
     if (!transcript) {
         fuzz::require(!transcript.error().text().empty(), "a refused result has a sentence");
     }
-    (void)dictation::billed_seconds_of(value).dump();
+    (void)result.billed_seconds.value().dump();
 }
 
 } // namespace

@@ -8,7 +8,7 @@ using namespace voxlet;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto [url, id] = fuzz::split_at_nul(fuzz::as_text(data, size));
-    const nlohmann::json stream_url = std::string(url);
+    const std::optional<std::string> stream_url = std::string(url);
     for (const auto* base : {"https://api.example.test", "https://127.0.0.1:8443"}) {
         const auto checked = dictation::check_stream_url(stream_url, id, base);
         if (!checked) {

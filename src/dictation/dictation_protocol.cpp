@@ -40,18 +40,6 @@ bool usable_header_value(std::string_view value) {
     });
 }
 
-// The service's dictation id goes into request paths and file contents, so only its documented
-// form is accepted.
-bool usable_dictation_id(const json& id) {
-    if (!id.is_string()) {
-        return false;
-    }
-    const auto& text = id.get_ref<const std::string&>();
-    return text.size() == 32 && std::ranges::all_of(text, [](char c) {
-               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-           });
-}
-
 json parse_object(std::string_view text) {
     auto value = api::parse_bounded_json(text);
     if (!value || !value->is_object()) {
@@ -74,7 +62,7 @@ bool has_type(const json& message, std::string_view type) {
 // grow. The reader and the session run on the session's strand.
 struct Inbox {
     explicit Inbox(const asio::any_io_executor& executor) : wake(executor) {}
-    std::optional<json> result;
+    std::optional<DictationResult> result;
     Clock::time_point last_heard = Clock::now(); // any frame, pings and pongs included
     bool ended = false;
     asio::steady_timer wake;
@@ -98,7 +86,7 @@ asio::awaitable<void> read_frames(std::shared_ptr<net::WssStream> stream,
         }
         auto message = parse_object(text_of(buffer));
         if (has_type(message, "result")) {
-            inbox->result = std::move(message);
+            inbox->result = read_dictation_result(message);
             inbox->wake.cancel();
             co_return;
         }
@@ -114,10 +102,9 @@ asio::awaitable<void> send_ping(net::WssStream& socket, Clock::time_point limit)
 
 } // namespace
 
-asio::awaitable<Result<json>> create_dictation(app::App& app, api::ServiceClient& client,
-                                               const std::string& access_token,
-                                               const std::string& request_id,
-                                               const std::string& language) {
+asio::awaitable<Result<CreatedDictation>>
+create_dictation(app::App& app, api::ServiceClient& client, const std::string& access_token,
+                 const std::string& request_id, const std::string& language) {
     const json body{
         {"request_id", request_id},
         {"language", language},
@@ -139,10 +126,8 @@ asio::awaitable<Result<json>> create_dictation(app::App& app, api::ServiceClient
     if (!created) {
         co_return created.error();
     }
-    if (!created->is_object() || !usable_dictation_id(created->value("id", json()))) {
-        co_return fail("The service returned an invalid recording session.");
-    }
-    co_return std::move(*created);
+    auto read = read_created_dictation(*created);
+    co_return read;
 }
 
 DictationStream::DictationStream(std::shared_ptr<net::WssStream> stream)

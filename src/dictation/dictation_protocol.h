@@ -1,12 +1,12 @@
 #pragma once
 
 #include "base/result.h"
+#include "dictation/service_replies.h"
 #include "dictation/upload_watchdog.h"
 #include "net/websocket_client.h"
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/url/url.hpp>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -30,9 +30,8 @@ namespace voxlet::dictation {
 inline constexpr std::size_t max_frame_bytes = 16000;
 
 // Creates the dictation on the service; a request that got no response is sent once more, so
-// the service sees it at most twice. Answers the create-dictation response (with an `id` of 32
-// hexadecimal digits) or the sentence for the user.
-boost::asio::awaitable<Result<nlohmann::json>>
+// the service sees it at most twice. Answers the created dictation or the sentence for the user.
+boost::asio::awaitable<Result<CreatedDictation>>
 create_dictation(app::App& app, api::ServiceClient& client, const std::string& access_token,
                  const std::string& request_id, const std::string& language);
 
@@ -88,7 +87,7 @@ boost::asio::awaitable<void> send_finish(DictationStream& stream, std::chrono::m
 
 struct StreamLost {};
 struct StreamCancelled {};
-using AwaitedResult = std::variant<nlohmann::json, StreamLost, StreamCancelled>;
+using AwaitedResult = std::variant<DictationResult, StreamLost, StreamCancelled>;
 
 struct ResultWait {
     std::chrono::steady_clock::time_point deadline;

@@ -26,6 +26,11 @@ std::string text_member(const nlohmann::json& value, std::string_view name) {
 
 } // namespace
 
+nlohmann::json BilledSeconds::value() const {
+    // The text was written by dump(), so it always parses.
+    return nlohmann::json::parse(m_text);
+}
+
 DictationSnapshot DictationSnapshot::idle(std::optional<std::string> message) {
     return {.phase = DictationPhase::Idle, .message = std::move(message)};
 }
@@ -50,7 +55,7 @@ DictationSnapshot DictationSnapshot::transcribing(std::string id) {
 
 DictationSnapshot DictationSnapshot::success(std::string id, std::string text,
                                              output::DeliveryResult delivery,
-                                             nlohmann::json billed_seconds) {
+                                             BilledSeconds billed_seconds) {
     return {.phase = DictationPhase::Success,
             .id = std::move(id),
             .text = std::move(text),
@@ -87,7 +92,7 @@ nlohmann::json to_json(const DictationSnapshot& snapshot) {
     case DictationPhase::Success:
         out["text"] = snapshot.text;
         out["delivery"] = snapshot.delivery.to_json();
-        out["billed_seconds"] = snapshot.billed_seconds;
+        out["billed_seconds"] = snapshot.billed_seconds.value();
         out["id"] = snapshot.id;
         break;
     case DictationPhase::Idle:
@@ -133,7 +138,7 @@ Result<DictationSnapshot> snapshot_from_json(const nlohmann::json& value) {
         }
     }
     if (const auto billed = value.find("billed_seconds"); billed != value.end()) {
-        snapshot.billed_seconds = *billed;
+        snapshot.billed_seconds = BilledSeconds(*billed);
     }
     if (const auto message = value.find("message");
         message != value.end() && message->is_string()) {

@@ -12,6 +12,23 @@
 
 namespace voxlet::dictation {
 
+// The service's `billed_seconds` for a result, which the windows are given exactly as the service
+// sent it (the service may send any JSON value; null when the result has none). Kept as the
+// value's JSON text: nothing in the client reads it.
+class BilledSeconds {
+public:
+    BilledSeconds() = default;
+    explicit BilledSeconds(const nlohmann::json& value) : m_text(value.dump()) {}
+
+    // The value as the service sent it.
+    [[nodiscard]] nlohmann::json value() const;
+
+    bool operator==(const BilledSeconds&) const = default;
+
+private:
+    std::string m_text = "null";
+};
+
 enum class DictationPhase { Idle, Connecting, Recording, Uploading, Transcribing, Success, Error };
 
 // What the dictation is doing now, as the windows are told. Which members mean anything depends
@@ -24,7 +41,7 @@ struct DictationSnapshot {
     std::string id;                     // transcribing, success: the service's dictation id
     std::string text;                   // success: the transcript
     output::DeliveryResult delivery;    // success
-    nlohmann::json billed_seconds;      // success: copied unchanged from the service's result
+    BilledSeconds billed_seconds;       // success: the service's result's, unchanged
     std::optional<std::string> message; // error; idle only with the "hold longer" hint
 
     static DictationSnapshot idle(std::optional<std::string> message = std::nullopt);
@@ -33,8 +50,7 @@ struct DictationSnapshot {
     static DictationSnapshot uploading();
     static DictationSnapshot transcribing(std::string id);
     static DictationSnapshot success(std::string id, std::string text,
-                                     output::DeliveryResult delivery,
-                                     nlohmann::json billed_seconds);
+                                     output::DeliveryResult delivery, BilledSeconds billed_seconds);
     static DictationSnapshot error(std::string message);
 
     bool operator==(const DictationSnapshot&) const = default;

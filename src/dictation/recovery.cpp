@@ -10,7 +10,6 @@
 namespace voxlet::dictation {
 
 namespace asio = boost::asio;
-using nlohmann::json;
 
 asio::awaitable<Status> recover_result(app::App& app, api::ServiceClient& client,
                                        const settings::SettingsState& settings,
@@ -55,8 +54,7 @@ asio::awaitable<Status> recover_result(app::App& app, api::ServiceClient& client
         co_return result.error();
     }
     // A reply that is not an object is as incomplete as one without a finished transcript.
-    const bool complete = result->is_object() && result->value("state", json()) == "complete" &&
-                          result->value("text", json()).is_string();
+    const bool complete = result->state == "complete" && result->text.has_value();
     if (recovery->cancelled.load() || !complete) {
         set_pending_dictation(settings, dictation, std::nullopt);
         const auto sentence =
@@ -68,12 +66,12 @@ asio::awaitable<Status> recover_result(app::App& app, api::ServiceClient& client
     publish_snapshot(
         app, settings, dictation,
         DictationSnapshot::success(
-            *pending, (*result)["text"].get<std::string>(),
+            *pending, *result->text,
             output::DeliveryResult{.inserted = false,
                                    .copied = false,
                                    .message = manual ? output::DeliveryMessage::ManualCopy
                                                      : output::DeliveryMessage::Recovered},
-            result->value("billed_seconds", json())));
+            result->billed_seconds));
     set_pending_dictation(settings, dictation, std::nullopt);
     co_return Status{};
 }

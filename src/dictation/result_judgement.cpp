@@ -2,27 +2,15 @@
 
 namespace voxlet::dictation {
 
-namespace {
-
-std::string string_member(const nlohmann::json& object, const char* name) {
-    if (!object.is_object()) {
-        return {};
-    }
-    const auto found = object.find(name);
-    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-} // namespace
-
-Result<std::string> judge_result(const nlohmann::json& result) {
-    if (string_member(result, "state") == "complete") {
-        auto text = string_member(result, "text");
+Result<std::string> judge_result(const DictationResult& result) {
+    if (result.state == "complete") {
+        auto text = result.text.value_or(std::string());
         if (text.empty()) {
             return fail("The result has expired. Start a new dictation.");
         }
         return Result<std::string>(boost::system::in_place_value, std::move(text));
     }
-    const auto code = string_member(result, "code");
+    const auto code = result.code.value_or(std::string());
     if (code == "quota_exceeded") {
         return fail("Your audio allowance is used up. Upgrade or wait until it resets.");
     }
@@ -31,15 +19,6 @@ Result<std::string> judge_result(const nlohmann::json& result) {
                     "was used.");
     }
     return fail("This dictation could not finish. No audio time was used. Please try again.");
-}
-
-nlohmann::json billed_seconds_of(const nlohmann::json& result) {
-    if (result.is_object()) {
-        if (const auto found = result.find("billed_seconds"); found != result.end()) {
-            return *found;
-        }
-    }
-    return nullptr;
 }
 
 } // namespace voxlet::dictation

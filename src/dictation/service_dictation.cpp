@@ -20,15 +20,6 @@ std::string dictation_url(const app::App& app, const std::string& id) {
     return api::api_url(app.addresses(), "/desktop/dictations/" + id);
 }
 
-bool unfinished(const nlohmann::json& result) {
-    const auto state = result.is_object() ? result.find("state") : result.end();
-    if (!result.is_object() || state == result.end() || !state->is_string()) {
-        return false;
-    }
-    const auto& text = state->get_ref<const std::string&>();
-    return text == "recording" || text == "queued" || text == "transcribing";
-}
-
 } // namespace
 
 asio::awaitable<Deleted> delete_service_dictation(app::App& app, api::ServiceClient& client,
@@ -44,10 +35,10 @@ asio::awaitable<Deleted> delete_service_dictation(app::App& app, api::ServiceCli
     co_return gone ? Deleted::Confirmed : Deleted::Unconfirmed;
 }
 
-asio::awaitable<Result<nlohmann::json>> poll_dictation_result(app::App& app,
-                                                              api::ServiceClient& client,
-                                                              auth::AuthState& account,
-                                                              ResultPoll poll) {
+asio::awaitable<Result<DictationResult>> poll_dictation_result(app::App& app,
+                                                               api::ServiceClient& client,
+                                                               auth::AuthState& account,
+                                                               ResultPoll poll) {
     const auto& dictation_id = poll.dictation_id;
     const auto deadline = poll.deadline;
     const auto& dictation = poll.dictation;
@@ -77,11 +68,15 @@ asio::awaitable<Result<nlohmann::json>> poll_dictation_result(app::App& app,
             co_return fail("This recording is no longer available for this account. Discard it to "
                            "start again.");
         }
-        auto result = co_await api::read_service_json(*response);
-        if (!result || unfinished(*result)) {
+        auto reply = co_await api::read_service_json(*response);
+        if (!reply) {
             continue;
         }
-        co_return std::move(*result);
+        auto result = read_dictation_result(*reply);
+        if (result.unfinished()) {
+            continue;
+        }
+        co_return result;
     }
 }
 

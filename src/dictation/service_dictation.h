@@ -3,9 +3,9 @@
 #include "auth/auth_state.h"
 #include "base/result.h"
 #include "dictation/active_dictation.h"
+#include "dictation/service_replies.h"
 
 #include <boost/asio/awaitable.hpp>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <string>
@@ -38,10 +38,10 @@ struct ResultPoll {
 
 // Fetches the dictation's result over HTTPS, asking again every poll interval while the service
 // has none yet or cannot be reached, until the deadline or the dictation's cancel. Answers the
-// result object, whatever its state, or the sentence for the user.
-boost::asio::awaitable<Result<nlohmann::json>> poll_dictation_result(app::App& app,
-                                                                     api::ServiceClient& client,
-                                                                     auth::AuthState& account,
-                                                                     ResultPoll poll);
+// result, whatever its state, or the sentence for the user.
+boost::asio::awaitable<Result<DictationResult>> poll_dictation_result(app::App& app,
+                                                                      api::ServiceClient& client,
+                                                                      auth::AuthState& account,
+                                                                      ResultPoll poll);
 
 } // namespace voxlet::dictation

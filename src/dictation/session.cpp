@@ -188,13 +188,12 @@ private:
         if (!created) {
             co_return created.error();
         }
-        const auto id = (*created)["id"].get<std::string>();
+        const auto id = created->id;
         set_pending_dictation(m_settings_state, m_dictation, id);
         if (cancelled()) {
             co_return co_await end_cancelled_set_up(id);
         }
-        const auto stream_url = created->contains("stream_url") ? (*created)["stream_url"] : json();
-        auto checked = check_stream_url(stream_url, id, m_app.addresses().api_base_url);
+        auto checked = check_stream_url(created->stream_url, id, m_app.addresses().api_base_url);
         if (!checked) {
             co_return checked.error();
         }
@@ -222,7 +221,7 @@ private:
         }
         co_return ReadyStream{.stream = std::move(connection),
                               .dictation_id = id,
-                              .stream_limit = stream_limit_bytes(*created)};
+                              .stream_limit = created->stream_limit};
     }
 
     // A set-up cancelled once the service holds the dictation: it is abandoned there and the
@@ -371,8 +370,8 @@ private:
     }
 
     // Ends the audio and waits for the transcript: from the stream, else by polling the service.
-    asio::awaitable<Result<json>> await_transcript(DictationStream& connection,
-                                                   const std::string& id) {
+    asio::awaitable<Result<DictationResult>> await_transcript(DictationStream& connection,
+                                                              const std::string& id) {
         publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::transcribing(id));
         active().finishing.store(true);
         co_await send_finish(connection, m_app.timings().frame_send);
@@ -389,7 +388,7 @@ private:
             co_await delete_service_dictation(m_app, m_client, m_access_token, id);
             co_return fail(dictation_cancelled);
         }
-        if (auto* arrived = std::get_if<json>(&awaited)) {
+        if (auto* arrived = std::get_if<DictationResult>(&awaited)) {
             co_return std::move(*arrived);
         }
         // Built before the co_await: GCC 12 destroys temporaries of an awaited expression twice.
@@ -401,7 +400,7 @@ private:
     // Judges the service's result and delivers its text by the output setting. Typing and the
     // clipboard can wait for seconds on the display server or the user-interface thread, so the
     // delivery runs on the pool for blocking work, not on the worker that serves other tasks.
-    asio::awaitable<Status> deliver(const std::string& id, const json& result) {
+    asio::awaitable<Status> deliver(const std::string& id, const DictationResult& result) {
         set_pending_dictation(m_settings_state, m_dictation, std::nullopt);
         auto text = judge_result(result);
         if (!text) {
@@ -422,9 +421,8 @@ private:
                                      {"status", outcome.status},
                                      {"code", outcome.code},
                                      {"duration_ms", milliseconds_since(active().started_at)}});
-        publish_snapshot(
-            m_app, m_settings_state, m_dictation,
-            DictationSnapshot::success(id, *text, delivery, billed_seconds_of(result)));
+        publish_snapshot(m_app, m_settings_state, m_dictation,
+                         DictationSnapshot::success(id, *text, delivery, result.billed_seconds));
         co_return Status{};
     }
 

@@ -13,14 +13,13 @@ std::string host_of(const boost::urls::url_view& url) {
 
 } // namespace
 
-Result<boost::urls::url> check_stream_url(const nlohmann::json& stream_url,
+Result<boost::urls::url> check_stream_url(const std::optional<std::string>& stream_url,
                                           std::string_view dictation_id,
                                           std::string_view api_base_url) {
-    if (!stream_url.is_string()) {
+    if (!stream_url) {
         return fail("Missing recording connection.");
     }
-    const auto& text = stream_url.get_ref<const std::string&>();
-    const auto parsed = boost::urls::parse_uri(text);
+    const auto parsed = boost::urls::parse_uri(*stream_url);
     if (!parsed) {
         return fail("Invalid recording connection.");
     }

@@ -2,6 +2,7 @@
 #include "dictation/allowance.h"
 #include "dictation/pending_result.h"
 #include "dictation/result_judgement.h"
+#include "dictation/service_replies.h"
 #include "dictation/stream_url.h"
 #include "support/test_app.h"
 
@@ -83,7 +84,9 @@ TEST(CheckStreamUrl, AcceptsOnlyTheServiceHostAndThisDictationsPath) {
         {"/desktop/stream/" + id, "Invalid recording connection."},
     };
     for (const auto& [url, outcome] : cases) {
-        const auto checked = check_stream_url(url, id, base);
+        const auto created = read_created_dictation({{"id", id}, {"stream_url", url}});
+        ASSERT_TRUE(created.has_value()) << url.dump();
+        const auto checked = check_stream_url(created->stream_url, id, base);
         if (outcome.empty()) {
             EXPECT_TRUE(checked.has_value()) << url.dump() << ": " << checked.error().text();
         } else {
@@ -122,10 +125,13 @@ TEST(JudgeResult, CompleteTextElseTheSentenceForItsCode) {
         {{{"text", "no state"}}, generic, false},
     };
     for (const auto& [result, expected, complete] : cases) {
-        const auto judged = judge_result(result);
+        const auto judged = judge_result(read_dictation_result(result));
         ASSERT_EQ(judged.has_value(), complete) << result.dump();
         EXPECT_EQ(complete ? *judged : judged.error().text(), expected) << result.dump();
     }
+    const auto billed_seconds_of = [](const json& result) {
+        return read_dictation_result(result).billed_seconds.value();
+    };
     EXPECT_EQ(billed_seconds_of({{"billed_seconds", 3}}), 3);
     EXPECT_EQ(billed_seconds_of({{"billed_seconds", "x"}}), "x");
     EXPECT_EQ(billed_seconds_of(json::object()), nullptr);

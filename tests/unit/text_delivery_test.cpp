@@ -113,7 +113,8 @@ protected:
     // Stores a success snapshot as the last result and the current one.
     void stored_result(const std::string& id, Message message) {
         const auto snapshot = voxlet::dictation::DictationSnapshot::success(
-            id, "Guten Tag", {.inserted = false, .copied = false, .message = message}, 1);
+            id, "Guten Tag", {.inserted = false, .copied = false, .message = message},
+            voxlet::dictation::BilledSeconds(1));
         t.dictation().last_result.set(snapshot);
         t.dictation().current_snapshot.set(snapshot);
     }

@@ -104,7 +104,8 @@ TEST_F(Delivery, AnotherWindowInFrontAtDeliveryGetsNothingTyped) {
 TEST_F(Delivery, CopyResultCopiesOnlyTheCurrentResult) {
     const auto result = dictation::DictationSnapshot::success(
         "0123456789abcdef0123456789abcdef", "Kopiert \xE2\x9C\x93",
-        {.inserted = false, .copied = false, .message = output::DeliveryMessage::Ready}, 1);
+        {.inserted = false, .copied = false, .message = output::DeliveryMessage::Ready},
+        dictation::BilledSeconds(1));
     composed->dictation.last_result.set(result);
     ASSERT_TRUE(output::deliver_text(keyboard, clipboard, domain::TypingPath::X11Keys, "earlier",
                                      settings::Output::Clipboard, std::nullopt, false)
