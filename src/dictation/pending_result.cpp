@@ -33,6 +33,12 @@ std::optional<std::string> read_pending_dictation_id(const fs::path& folder) {
     return id->get<std::string>();
 }
 
+void recall_pending_dictation(DictationState& dictation, const std::filesystem::path& folder) {
+    if (auto pending = read_pending_dictation_id(folder)) {
+        dictation.pending_id.set(std::move(pending));
+    }
+}
+
 void set_pending_dictation(const settings::SettingsState& settings, DictationState& dictation,
                            std::optional<std::string> id) {
     dictation.pending_id.set(id);

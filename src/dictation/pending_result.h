@@ -23,6 +23,10 @@ bool is_dictation_id(std::string_view id);
 // `folder` holds a well-formed one; anything else is ignored without a word.
 std::optional<std::string> read_pending_dictation_id(const std::filesystem::path& folder);
 
+// Takes the pending dictation of the file in `folder` (see read_pending_dictation_id), if any, as
+// the pending id of `dictation`.
+void recall_pending_dictation(DictationState& dictation, const std::filesystem::path& folder);
+
 // Replaces the pending dictation id in `dictation`, and writes {"id":…} to "pending-result.json"
 // beside the settings file of `settings` durably (or deletes the file for none). File failures are
 // ignored: the id in memory still guards new dictations.

@@ -109,4 +109,11 @@ asio::awaitable<Status> discard_result(app::App& app, api::ServiceClient& client
     co_return fail("Could not cancel the pending dictation.");
 }
 
+void forget_results(app::App& app, const settings::SettingsState& settings,
+                    DictationState& dictation) {
+    set_pending_dictation(settings, dictation, std::nullopt);
+    dictation.last_result.set(std::nullopt);
+    publish_snapshot(app, settings, dictation, DictationSnapshot::idle());
+}
+
 } // namespace voxlet::dictation

@@ -28,4 +28,9 @@ boost::asio::awaitable<Status> discard_result(app::App& app, api::ServiceClient&
                                               const settings::SettingsState& settings,
                                               auth::AuthState& account, DictationState& dictation);
 
+// Forgets the pending and the last result, as a sign-out does (nothing is asked of the service),
+// and shows the windows the idle state.
+void forget_results(app::App& app, const settings::SettingsState& settings,
+                    DictationState& dictation);
+
 } // namespace voxlet::dictation

@@ -469,8 +469,7 @@ private:
     }
 
     void on_started() {
-        m_permissions.microphone.set(permissions::MicrophoneAccess::Granted);
-        permissions::publish_permissions(m_app, m_events, m_permissions);
+        permissions::grant_microphone(m_app, m_events, m_permissions);
         telemetry::send_usage_event(m_app, m_events, "dictation_capture_ready",
                                     {{"request_id", active().request_id},
                                      {"duration_ms", milliseconds_since(active().started_at)}});

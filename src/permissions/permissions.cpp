@@ -46,4 +46,13 @@ nlohmann::json publish_permissions(app::App& app, telemetry::UsageEvents& events
     return payload;
 }
 
+void grant_microphone(app::App& app, telemetry::UsageEvents& events, PermissionsState& state) {
+    state.microphone.set(MicrophoneAccess::Granted);
+    publish_permissions(app, events, state);
+}
+
+void forget_microphone_access(PermissionsState& state) {
+    state.microphone.set(MicrophoneAccess::Unknown);
+}
+
 } // namespace voxlet::permissions

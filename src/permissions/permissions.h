@@ -22,4 +22,10 @@ nlohmann::json to_json(const PermissionSnapshot& snapshot);
 nlohmann::json publish_permissions(app::App& app, telemetry::UsageEvents& events,
                                    PermissionsState& state);
 
+// A dictation's capture started, so the microphone is granted; the snapshot is published.
+void grant_microphone(app::App& app, telemetry::UsageEvents& events, PermissionsState& state);
+
+// Another microphone was chosen: whether the last one could be opened says nothing about it.
+void forget_microphone_access(PermissionsState& state);
+
 } // namespace voxlet::permissions

@@ -34,8 +34,7 @@ Status run_setup(Application& application, const LaunchOptions& options) {
     }
     (void)platform.shell.set_focusable(app::overlay_window, false);
     if (auto applied = program::apply_current_shortcut(application); !applied) {
-        application.shortcuts.status.set(
-            shortcuts::ShortcutStatus{.available = false, .description = applied.error().text()});
+        shortcuts::record_unavailable(application.shortcuts, applied.error().text());
     }
     // A launch that controls the dictation keeps the focus where the user works, so the text
     // goes there.

@@ -2,7 +2,7 @@
 
 #include "api/service_client.h"
 #include "dictation/pending_result.h"
-#include "settings/settings_file.h"
+#include "settings/settings_state.h"
 
 namespace voxlet::program {
 
@@ -11,16 +11,10 @@ namespace {
 // What the program knows from disk and from the login registration before anything runs: the
 // settings (defaults when the file is missing or broken, the file never rewritten), whether the
 // program starts at login (never trusted from the file) and a dictation left pending.
-void load_stored_state(Application& application, const std::filesystem::path& folder) {
-    auto& platform = application.app.platform();
-    application.settings.file = folder / settings::settings_file_name;
-    auto loaded = settings::load_settings(application.settings.file);
-    const auto registered = platform.autostart.is_registered();
-    loaded.autostart = registered && *registered;
-    application.settings.values.set(std::move(loaded));
-    if (auto pending = dictation::read_pending_dictation_id(folder)) {
-        application.dictation.pending_id.set(std::move(pending));
-    }
+void load_stored_state(Application& application, const std::filesystem::path& settings_file) {
+    const auto registered = application.app.platform().autostart.is_registered();
+    settings::load_settings_state(application.settings, settings_file, registered && *registered);
+    dictation::recall_pending_dictation(application.dictation, settings_file.parent_path());
 }
 
 } // namespace
@@ -34,9 +28,9 @@ Result<std::unique_ptr<Application>> make_app(platform::Platform platform,
     if (!client) {
         return client.error();
     }
-    auto folder = platform.paths.settings_folder();
-    if (!folder) {
-        return folder.error();
+    auto settings_file = settings::settings_file_path(platform.paths);
+    if (!settings_file) {
+        return settings_file.error();
     }
     if (!capture) {
         capture = std::make_shared<dictation::MicrophoneCaptureSource>(platform.audio);
@@ -45,7 +39,7 @@ Result<std::unique_ptr<Application>> make_app(platform::Platform platform,
                                                               std::move(blocking_executor), timings,
                                                               std::move(addresses)),
                                                      std::move(*client), std::move(capture));
-    load_stored_state(*application, *folder);
+    load_stored_state(*application, *settings_file);
     return application;
 }
 

@@ -33,13 +33,12 @@ Status apply_current_shortcut(Application& application) {
 }
 
 void handle_shortcut_event(Application& application, platform::ShortcutState event) {
-    const bool pressed = event == platform::ShortcutState::Pressed;
-    if (application.shortcuts.key_down.exchange(pressed) == pressed) {
-        return; // auto-repeat while held, or a release that follows no press
-    }
-    if (pressed && application.shortcuts.capture_active.load()) {
+    const auto change =
+        shortcuts::take_key_event(application.shortcuts, event == platform::ShortcutState::Pressed);
+    if (change == shortcuts::KeyChange::None) {
         return;
     }
+    const bool pressed = change == shortcuts::KeyChange::Pressed;
     if (application.settings.values.get().mode == settings::Mode::Hold) {
         if (pressed) {
             start_from_shortcut(application);

@@ -10,4 +10,18 @@ nlohmann::json to_json(const ShortcutStatus& status) {
     return payload;
 }
 
+KeyChange take_key_event(ShortcutsState& state, bool pressed) {
+    if (state.key_down.exchange(pressed) == pressed) {
+        return KeyChange::None;
+    }
+    if (pressed && state.capture_active.load()) {
+        return KeyChange::None;
+    }
+    return pressed ? KeyChange::Pressed : KeyChange::Released;
+}
+
+void record_unavailable(ShortcutsState& state, std::string sentence) {
+    state.status.set(ShortcutStatus{.available = false, .description = std::move(sentence)});
+}
+
 } // namespace voxlet::shortcuts

@@ -34,4 +34,14 @@ struct ShortcutsState {
     std::atomic<bool> capture_active{false};
 };
 
+// What a press or release of the combination means: nothing for the desktop's auto-repeat while
+// it is held, for a release that follows no press, and for a press while the settings page
+// records a new combination.
+enum class KeyChange { None, Pressed, Released };
+KeyChange take_key_event(ShortcutsState& state, bool pressed);
+
+// Keeps the sentence for a shortcut that could not be registered as its status, without sending
+// it (the windows ask for the state when they load).
+void record_unavailable(ShortcutsState& state, std::string sentence);
+
 } // namespace voxlet::shortcuts
