@@ -99,6 +99,9 @@ public:
             app::log_task_failure("the dictation session")(std::current_exception());
             outcome = fail(std::string(app::internal_error_sentence));
         }
+        if (m_connecting) {
+            co_await await_set_up_end();
+        }
         if (!outcome) {
             const std::string sentence = outcome.error().text();
             co_await report_failure(sentence);
@@ -161,8 +164,10 @@ private:
     }
 
     // Runs `connect` on the session's executor; its outcome goes to the waiter. The session
-    // waits for that outcome before it goes on, so the waiter and the session outlive it.
+    // waits for that outcome before it goes on or ends (see await_set_up_end), so the waiter and
+    // the session outlive it.
     void start_connecting(const asio::any_io_executor& executor) {
+        m_connecting = true;
         asio::co_spawn(
             executor,
             [this]() -> asio::awaitable<void> {
@@ -255,6 +260,7 @@ private:
             switch (wakeup.source) {
             case SessionWaiter::Source::Setup:
                 outcome = std::move(wakeup.setup);
+                m_connecting = false;
                 break;
             case SessionWaiter::Source::Tick:
                 if (cancelled()) {
@@ -494,6 +500,20 @@ private:
         }
     }
 
+    // The set-up runs beside the recording and uses this session, so a session that a bug ends
+    // before the set-up's outcome arrived waits for it: the recording stops, the capture's reports
+    // are dropped, and a dictation the set-up created is pending, so report_failure abandons it.
+    // The set-up's own time limits bound the wait.
+    asio::awaitable<void> await_set_up_end() {
+        stop();
+        while (m_connecting) {
+            auto wakeup = co_await m_waiter->next();
+            if (wakeup.source == SessionWaiter::Source::Setup) {
+                m_connecting = false;
+            }
+        }
+    }
+
     // Ends a failed dictation: abandons what the service holds unless the audio is already
     // finishing (the result may still come and is recovered later), then tells the user.
     asio::awaitable<void> report_failure(const std::string& sentence) {
@@ -559,6 +579,7 @@ private:
 
     std::shared_ptr<audio::CaptureQueue> m_queue;
     std::optional<SessionWaiter> m_waiter;
+    bool m_connecting = false; // the set-up runs and has not delivered its outcome
     Clock::time_point m_capture_start;
     Clock::time_point m_last_level_sent;
     bool m_capture_reported = false;

@@ -33,9 +33,8 @@ struct TestApp {
     ~TestApp() { runtime.shutdown(); }
 
     Status compose() {
-        auto made = program::make_app(
-            fakes.facilities(), runtime.executor(), runtime.blocking_executor(), timings,
-            app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""});
+        auto made = program::make_app(fakes.facilities(), runtime.executor(),
+                                      runtime.blocking_executor(), timings, addresses);
         if (!made) {
             return made.error();
         }
@@ -74,6 +73,7 @@ struct TestApp {
     TempFolder folder;
     platform::FakePlatform fakes;
     app::Timings timings;
+    app::ServiceAddresses addresses{"https://api.example.test", "https://site.example.test", ""};
     // The program's own runtime, one worker: a task that blocks it shows here as a hang.
     app::Runtime runtime;
     // Empty until `compose()` or `start()`.

@@ -7,7 +7,9 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,9 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_fail_emit) {
             return fail("The event could not be sent.");
+        }
+        if (m_throw_on_emit && *m_throw_on_emit == event) {
+            throw std::logic_error("emit bug: " + std::string(event));
         }
         m_events.push_back({std::string(event), payload});
         return {};
@@ -193,6 +198,11 @@ public:
         std::lock_guard lock(m_mutex);
         m_fail_emit = failing;
     }
+    // Sending `event` throws, as a bug in its sender would.
+    void throw_on_emit(std::optional<std::string> event) {
+        std::lock_guard lock(m_mutex);
+        m_throw_on_emit = std::move(event);
+    }
     std::optional<int> exit_status() {
         std::lock_guard lock(m_mutex);
         return m_exit_status;
@@ -222,6 +232,7 @@ private:
     std::optional<int> m_exit_status;
     bool m_fail_windows = false;
     bool m_fail_emit = false;
+    std::optional<std::string> m_throw_on_emit;
 };
 
 } // namespace voxlet::platform
