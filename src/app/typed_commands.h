@@ -17,8 +17,8 @@ namespace voxlet::app {
 // for the dispatcher's check, `decode` reads the checked JSON once (a value that passes the check
 // and still cannot be used answers its sentence). A handler takes the decoded value, or nothing
 // for a command without arguments, and answers a JSON value or a `Status` (answered as null). A
-// table made before the application handle exists may take the handle as the handler's first
-// parameter; every other handler captures what it uses.
+// handler that uses the application handle takes it as its first parameter; anything else it
+// uses, it captures.
 template <class Args>
 concept CommandArguments = requires(const nlohmann::json& json) {
     { Args::declared() } -> std::same_as<std::vector<ArgSpec>>;
