@@ -1,5 +1,7 @@
 #include "platform/linux/keyboard_portal.h"
 
+#include "platform/linux/desktop_layout.h"
+#include "platform/linux/layout_keys.h"
 #include "platform/linux/x11_keys.h"
 
 #include <fcntl.h>
@@ -7,6 +9,8 @@
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace voxlet::platform {
 
@@ -29,6 +33,9 @@ const char* const consent_timeout =
     "The desktop's dialog was not answered in time, so the text was not typed.";
 const char* const keys_failed = "The desktop did not take every typed key.";
 const char* const session_closed = "The desktop ended Voxlet's typing session.";
+const char* const not_in_layout =
+    "The keyboard layout in use cannot type every character of the text, so none of it was typed.";
+constexpr std::uint32_t left_shift = 42; // evdev's KEY_LEFTSHIFT
 
 GVariantBuilder options_with(const std::string& token) {
     GVariantBuilder options;
@@ -106,49 +113,135 @@ Result<std::string> PortalKeyboard::ready_session() {
     return Result<std::string>(boost::system::in_place_value, m_session);
 }
 
+namespace {
+
+// One text's keys on their way, each call to the portal made once the one before it answered:
+// the portal hands every call to the compositor as it comes, so calls made together reach the
+// window in any order, a release before its press, and a key stays held.
+struct KeySequence {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> events; // evdev code, pressed or released
+    std::string session;
+
+    std::mutex mutex; // everything below
+    std::condition_variable changed;
+    std::size_t taken = 0;
+    bool finished = false;
+    bool failed = false;
+    bool abandoned = false; // the typing thread stopped waiting
+};
+
+void notify_key(PortalConnection& portal, const std::string& session, std::uint32_t code,
+                std::uint32_t state, std::function<void(Result<GVariantPtr>)> done) {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    portal.call(remote_desktop_interface, "NotifyKeyboardKeycode",
+                g_variant_new("(o@a{sv}iu)", session.c_str(), g_variant_builder_end(&options),
+                              static_cast<gint32>(code), state),
+                std::move(done));
+}
+
+// On the portal connection's thread: sends the next key, or ends the sequence. A sequence that
+// stops early releases the keys it left pressed.
+void send_next(PortalConnection& portal, const std::shared_ptr<KeySequence>& keys,
+               std::vector<std::uint32_t> held) {
+    std::size_t next = 0;
+    bool stop = false;
+    {
+        const std::lock_guard lock(keys->mutex);
+        next = keys->taken;
+        stop = keys->failed || keys->abandoned || next == keys->events.size();
+        if (stop) {
+            keys->finished = true;
+        }
+    }
+    if (stop) {
+        keys->changed.notify_all();
+        for (auto code = held.rbegin(); code != held.rend(); ++code) {
+            notify_key(portal, keys->session, *code, key_released, [](const auto&) {});
+        }
+        return;
+    }
+    const auto [code, state] = keys->events[next];
+    notify_key(portal, keys->session, code, state,
+               [&portal, keys, held = std::move(held), code, state](
+                   const Result<GVariantPtr>& reply) mutable {
+                   {
+                       const std::lock_guard lock(keys->mutex);
+                       if (!reply) {
+                           keys->failed = true;
+                       } else {
+                           ++keys->taken;
+                           if (state == key_pressed) {
+                               held.push_back(code);
+                           } else {
+                               std::erase(held, code);
+                           }
+                       }
+                   }
+                   keys->changed.notify_all();
+                   send_next(portal, keys, std::move(held));
+               });
+}
+
+} // namespace
+
 Status PortalKeyboard::type_text(const std::string& text) {
     auto characters = x11::characters_to_type(text);
     if (!characters) {
         return characters.error();
+    }
+    // The desktop reads the key codes sent in the layout it has active, and a character that
+    // layout has on no key cannot be typed; so the whole text is looked up in that layout before
+    // any of it is typed, and a text it cannot type whole is not typed at all.
+    const auto layout = LayoutKeys::create(desktop_layout(m_portal.bus()));
+    if (!layout) {
+        return layout.error();
+    }
+    auto keys = std::make_shared<KeySequence>();
+    for (const char32_t character : *characters) {
+        const auto stroke = layout->keys_of(character);
+        if (!stroke) {
+            return fail(not_in_layout);
+        }
+        for (const std::uint32_t modifier : stroke->modifiers) {
+            keys->events.emplace_back(modifier, key_pressed);
+        }
+        keys->events.emplace_back(stroke->key, key_pressed);
+        keys->events.emplace_back(stroke->key, key_released);
+        for (auto modifier = stroke->modifiers.rbegin(); modifier != stroke->modifiers.rend();
+             ++modifier) {
+            keys->events.emplace_back(*modifier, key_released);
+        }
     }
     const std::lock_guard typing(m_typing);
     auto session = ready_session();
     if (!session) {
         return session.error();
     }
-    // Every key goes out in order on one connection; the answer to the last tells that the portal
-    // took them all.
-    struct Outcome {
-        std::promise<bool> all_taken;
-        std::size_t waiting = 0;
-        bool failed = false;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto taken = outcome->all_taken.get_future();
-    m_portal.post([this, outcome, session = *session, characters = std::move(*characters)] {
-        outcome->waiting = characters.size() * 2;
-        if (outcome->waiting == 0) {
-            outcome->all_taken.set_value(true);
-            return;
+    if (m_primed_session != *session) {
+        // A new virtual keyboard may drop its first key (GNOME does), so a Shift, which types
+        // nothing, goes first.
+        m_primed_session = *session;
+        keys->events.insert(keys->events.begin(),
+                            {{left_shift, key_pressed}, {left_shift, key_released}});
+    }
+    if (keys->events.empty()) {
+        return {};
+    }
+    keys->session = *session;
+    m_portal.post([&portal = m_portal, keys] { send_next(portal, keys, {}); });
+    // The limit is on each key, not the text: a long text takes as long as its keys need.
+    std::unique_lock lock(keys->mutex);
+    while (!keys->finished) {
+        const std::size_t taken = keys->taken;
+        if (!keys->changed.wait_for(lock, m_timing.keys_wait, [&] {
+                return keys->finished || keys->taken != taken;
+            })) {
+            keys->abandoned = true;
+            return fail(keys_failed);
         }
-        for (const char32_t character : characters) {
-            const auto symbol = static_cast<gint32>(x11::character_symbol(character));
-            for (const std::uint32_t state : {key_pressed, key_released}) {
-                GVariantBuilder options;
-                g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-                m_portal.call(remote_desktop_interface, "NotifyKeyboardKeysym",
-                              g_variant_new("(o@a{sv}iu)", session.c_str(),
-                                            g_variant_builder_end(&options), symbol, state),
-                              [outcome](const Result<GVariantPtr>& reply) {
-                                  outcome->failed = outcome->failed || !reply;
-                                  if (--outcome->waiting == 0) {
-                                      outcome->all_taken.set_value(!outcome->failed);
-                                  }
-                              });
-            }
-        }
-    });
-    if (taken.wait_for(m_timing.keys_wait) != std::future_status::ready || !taken.get()) {
+    }
+    if (keys->failed) {
         return fail(keys_failed);
     }
     return {};

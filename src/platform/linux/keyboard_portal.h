@@ -16,13 +16,15 @@ namespace voxlet::platform {
 struct PortalTypingTiming {
     // How long typing waits for the user to answer the desktop's consent dialog.
     std::chrono::milliseconds consent_wait{std::chrono::minutes(2)};
-    // How long the portal may take to take every key of one text.
+    // How long the portal may take to take one key.
     std::chrono::milliseconds keys_wait{std::chrono::seconds(10)};
 };
 
 // Typing through the desktop's RemoteDesktop portal (GNOME, KDE Plasma): one session with the
 // keyboard, started when the keyboard is made so the desktop asks for consent at start-up rather
-// than when a text is ready, and each character sent as its keysym (a line feed as Return). Where
+// than when a text is ready, and each character sent as the keys that type it in the desktop's
+// layout in use (a line feed as Return), one key after the other. A text with a character that
+// layout cannot type is not typed at all. Where
 // the portal can keep the consent, its restore token is kept in `token_file`, readable only by
 // the user, so the desktop asks once.
 class PortalKeyboard final : public Keyboard {
@@ -76,6 +78,7 @@ private:
     guint m_closed_subscription = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     std::mutex m_typing; // one text at a time, so two texts never interleave their keys
+    std::string m_primed_session; // the session whose first key went out; under m_typing
 };
 
 } // namespace voxlet::platform

@@ -1,0 +1,290 @@
+// Typing and the shortcut through the desktop portal of a real KDE Plasma session (started by
+// scripts/peers/with-kde), with KDE's own portal backend and kwin's keyboard and shortcuts.
+#include "platform/linux/global_shortcuts_portal.h"
+#include "platform/linux/keyboard_portal.h"
+#include "shortcuts/accelerator.h"
+#include "support/desktop_session.h"
+#include "support/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/input-event-codes.h>
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace voxlet::testing {
+namespace {
+
+using platform::PortalConnection;
+using platform::PortalResponse;
+
+const std::string not_in_layout =
+    "The keyboard layout in use cannot type every character of the text, so none of it was typed.";
+
+// kwin's layouts are "us,de" (VOXLET_KDE_LAYOUT): the one in use is switched as the desktop's
+// layout switcher does.
+void use_layout(std::uint32_t index) {
+    ASSERT_EQ(std::system(("busctl --user call org.kde.keyboard /Layouts org.kde.KeyboardLayouts "
+                           "setLayout u " +
+                           std::to_string(index) + " >/dev/null")
+                              .c_str()),
+              0);
+}
+
+// A native Wayland GTK window with one text view that reports its text and its focus.
+class TextTarget : public ReportingWindow {
+public:
+    TextTarget() : ReportingWindow(VOXLET_WAYLAND_TEXT_TARGET, {}) {}
+    bool focused() {
+        while (const auto line = next_line(std::chrono::seconds(15))) {
+            if (*line == "focused") {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+struct LayoutCase {
+    const char* name;
+    std::string text;
+    bool us; // the US layout types it whole; otherwise none of it is typed
+    bool de;
+};
+
+const LayoutCase layout_cases[] = {
+    // First after the session's start, where the desktop once read keys in the US layout.
+    {"a leading z and y", "zebra yak", true, true},
+    {"ASCII", "Hello, World! 0123456789 ()[]{}<>@#$%&*_+=|\\/?~'\";:-", true, true},
+    {"umlauts and sharp s", "Gr\u00fc\u00dfe, \u00c4rger, \u00d6l, \u00dcbel", false, true},
+    {"the euro", "5 \u20ac", true, true},
+    {"typographic quotes and dashes", "\u201equoted\u201c \u2013 and \u2014", false, true},
+    {"accented capitals", "\u00c9cole \u00c0 \u00c7a", false, false},
+    {"CJK", "\u4e2d\u6587", false, false},
+    {"emoji", "ok \U0001F600", false, false},
+    {"tabs", "col1\tcol2", true, true},
+    {"line breaks", "one\ntwo\r\nthree", true, true},
+};
+
+std::string arrives_as(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+class KdeTyping : public ::testing::TestWithParam<std::uint32_t> {
+protected:
+    void TearDown() override { use_layout(0); }
+    TempFolder folder;
+};
+
+TEST_P(KdeTyping, EveryTextArrivesWholeInOrderOrNotAtAll) {
+    const bool german = GetParam() == 1;
+    use_layout(GetParam());
+    auto connection = PortalConnection::create();
+    ASSERT_TRUE(connection);
+    TextTarget target;
+    ASSERT_TRUE(target.focused());
+    auto keyboard = platform::PortalKeyboard::create(**connection, folder.path() / "token");
+    ASSERT_TRUE(keyboard) << keyboard.error().text();
+    std::string expected;
+    for (const auto& c : layout_cases) {
+        const auto typed = (*keyboard)->type_text(c.text);
+        if (german ? c.de : c.us) {
+            EXPECT_TRUE(typed) << c.name << ": " << (typed ? "" : typed.error().text());
+            expected += arrives_as(c.text);
+        } else {
+            ASSERT_FALSE(typed) << c.name;
+            EXPECT_EQ(typed.error().text(), not_in_layout) << c.name;
+        }
+        const auto arrived = target.text_when(expected);
+        EXPECT_EQ(arrived, expected) << c.name;
+        expected = arrived;
+    }
+    // No key stays held: a last key typed alone arrives once, not repeated.
+    ASSERT_TRUE((*keyboard)->type_text("."));
+    expected += ".";
+    EXPECT_EQ(target.text_when(expected), expected);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800)); // longer than the key repeat delay
+    EXPECT_EQ(target.text(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, KdeTyping, ::testing::Values(0u, 1u),
+                         [](const ::testing::TestParamInfo<std::uint32_t>& layout) {
+                             return layout.param == 0 ? std::string("us") : std::string("de");
+                         });
+
+// Keys pressed as a person presses them: through a RemoteDesktop session of the test's own,
+// by their evdev codes.
+class PhysicalKeys {
+public:
+    PhysicalKeys() : m_connection(PortalConnection::create().value()) {
+        std::promise<bool> started;
+        auto done = started.get_future();
+        m_connection->post([this, &started] { create(started); });
+        m_ready = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready && done.get();
+    }
+    [[nodiscard]] bool ready() const { return m_ready; }
+
+    void press(std::initializer_list<int> codes) {
+        for (const int code : codes) {
+            key(code, 1);
+        }
+    }
+    void release(std::initializer_list<int> codes) {
+        for (const int code : codes) {
+            key(code, 0);
+        }
+    }
+
+private:
+    void key(int code, std::uint32_t state) {
+        std::promise<void> answered;
+        m_connection->post([&] {
+            GVariantBuilder options;
+            g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+            m_connection->call("org.freedesktop.portal.RemoteDesktop", "NotifyKeyboardKeycode",
+                               g_variant_new("(o@a{sv}iu)", m_session.c_str(),
+                                             g_variant_builder_end(&options), code, state),
+                               [&](const Result<platform::GVariantPtr>&) { answered.set_value(); });
+        });
+        answered.get_future().wait();
+    }
+    static GVariant* options(const std::string& token, std::uint32_t types = 0) {
+        GVariantBuilder options;
+        g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+        g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+        if (types != 0) {
+            g_variant_builder_add(&options, "{sv}", "types", g_variant_new_uint32(types));
+        }
+        return g_variant_builder_end(&options);
+    }
+    void create(std::promise<bool>& started) {
+        constexpr const char* remote = "org.freedesktop.portal.RemoteDesktop";
+        m_connection->request(
+            remote, "CreateSession",
+            [](const std::string& token) {
+                GVariantBuilder o;
+                g_variant_builder_init(&o, G_VARIANT_TYPE_VARDICT);
+                g_variant_builder_add(&o, "{sv}", "handle_token",
+                                      g_variant_new_string(token.c_str()));
+                g_variant_builder_add(&o, "{sv}", "session_handle_token",
+                                      g_variant_new_string(token.c_str()));
+                return g_variant_new("(@a{sv})", g_variant_builder_end(&o));
+            },
+            [this, &started, remote](PortalResponse response) {
+                const gchar* handle = nullptr;
+                if (response.results == nullptr ||
+                    !g_variant_lookup(response.results.get(), "session_handle", "&s", &handle)) {
+                    started.set_value(false);
+                    return;
+                }
+                m_session = handle;
+                m_connection->request(
+                    remote, "SelectDevices",
+                    [this](const std::string& token) {
+                        return g_variant_new("(o@a{sv})", m_session.c_str(), options(token, 1));
+                    },
+                    [this, &started, remote](const PortalResponse& selected) {
+                        if (selected.answer != platform::PortalAnswer::Granted) {
+                            ADD_FAILURE() << "SelectDevices answered " << static_cast<int>(selected.answer);
+                        }
+                        m_connection->request(
+                            remote, "Start",
+                            [this](const std::string& token) {
+                                return g_variant_new("(os@a{sv})", m_session.c_str(), "",
+                                                     options(token));
+                            },
+                            [&started](const PortalResponse& answer) {
+                                started.set_value(answer.answer ==
+                                                  platform::PortalAnswer::Granted);
+                            });
+                    });
+            });
+    }
+
+    std::unique_ptr<PortalConnection> m_connection;
+    std::string m_session;
+    bool m_ready = false;
+};
+
+struct Heard {
+    std::mutex mutex;
+    std::vector<platform::ShortcutState> presses;
+    std::vector<std::string> outcomes;
+    template <typename T> T now(T Heard::* member) {
+        const std::lock_guard lock(mutex);
+        return this->*member;
+    }
+};
+
+// The program's shortcut as one start of it makes it.
+class ProgramShortcut {
+public:
+    explicit ProgramShortcut(Heard& heard)
+        : m_connection(PortalConnection::create().value()),
+          m_shortcuts(platform::PortalGlobalShortcuts::create(*m_connection).value()) {
+        m_shortcuts->set_binding_listener([&heard](const Result<std::string>& outcome) {
+            const std::lock_guard lock(heard.mutex);
+            heard.outcomes.push_back(outcome ? *outcome : "failed: " + outcome.error().text());
+        });
+        EXPECT_TRUE(m_shortcuts->register_shortcut(
+            *shortcuts::parse_accelerator("Control+Alt+Space"),
+            [&heard](platform::ShortcutState state) {
+                const std::lock_guard lock(heard.mutex);
+                heard.presses.push_back(state);
+            }));
+    }
+
+private:
+    std::unique_ptr<PortalConnection> m_connection;
+    std::unique_ptr<platform::PortalGlobalShortcuts> m_shortcuts;
+};
+
+std::string outcome_after(Heard& heard, std::size_t count) {
+    EXPECT_TRUE(eventually([&] { return heard.now(&Heard::outcomes).size() > count; },
+                           std::chrono::seconds(20)));
+    const auto outcomes = heard.now(&Heard::outcomes);
+    return outcomes.size() > count ? outcomes[count] : std::string("nothing");
+}
+
+// The test's own keys press the combination and let it go; the program hears a press, then a
+// release.
+void expect_press_and_release(Heard& heard, PhysicalKeys& keys,
+                              std::initializer_list<int> combination) {
+    using platform::ShortcutState;
+    const auto before = heard.now(&Heard::presses).size();
+    keys.press(combination);
+    EXPECT_TRUE(eventually([&] { return heard.now(&Heard::presses).size() > before; },
+                           std::chrono::seconds(10)));
+    keys.release(combination);
+    EXPECT_TRUE(eventually([&] { return heard.now(&Heard::presses).size() > before + 1; },
+                           std::chrono::seconds(10)));
+    const auto presses = heard.now(&Heard::presses);
+    ASSERT_EQ(presses.size(), before + 2);
+    EXPECT_EQ(presses[before], ShortcutState::Pressed);
+    EXPECT_EQ(presses[before + 1], ShortcutState::Released);
+}
+
+TEST(KdeShortcut, BindsPressesAndReleasesAndStillBindsAfterARestart) {
+    TextTarget target;
+    ASSERT_TRUE(target.focused());
+    PhysicalKeys keys;
+    ASSERT_TRUE(keys.ready());
+    const std::initializer_list<int> combination{KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE};
+    for (int start = 0; start < 2; ++start) {
+        Heard heard;
+        ProgramShortcut shortcut(heard);
+        EXPECT_EQ(outcome_after(heard, 0), "Ctrl+Alt+Space") << "start " << start;
+        expect_press_and_release(heard, keys, combination);
+    }
+}
+
+} // namespace
+} // namespace voxlet::testing
