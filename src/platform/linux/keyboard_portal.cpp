@@ -190,6 +190,11 @@ Status PortalKeyboard::type_text(const std::string& text) {
     if (!characters) {
         return characters.error();
     }
+    const std::lock_guard typing(m_typing);
+    auto session = ready_session();
+    if (!session) {
+        return session.error();
+    }
     // The desktop reads the key codes sent in the layout it has active, and a character that
     // layout has on no key cannot be typed; so the whole text is looked up in that layout before
     // any of it is typed, and a text it cannot type whole is not typed at all.
@@ -212,11 +217,6 @@ Status PortalKeyboard::type_text(const std::string& text) {
              ++modifier) {
             keys->events.emplace_back(*modifier, key_released);
         }
-    }
-    const std::lock_guard typing(m_typing);
-    auto session = ready_session();
-    if (!session) {
-        return session.error();
     }
     if (m_primed_session != *session) {
         // A new virtual keyboard may drop its first key (GNOME does), so a Shift, which types
