@@ -61,7 +61,7 @@ private:
     std::string m_session; // the session handle, empty without one
     std::uint64_t m_session_generation = 0;
     std::vector<guint> m_subscriptions; // the session's signals
-    bool m_creating = false; // a CreateSession awaits its answer
+    bool m_creating = false;            // a CreateSession awaits its answer
     std::optional<std::pair<std::uint64_t, std::string>> m_next; // the registration after it
     // Whether this object still exists, for answers that arrive after it went.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

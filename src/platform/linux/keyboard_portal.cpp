@@ -163,8 +163,8 @@ void send_next(PortalConnection& portal, const std::shared_ptr<KeySequence>& key
     }
     const auto [code, state] = keys->events[next];
     notify_key(portal, keys->session, code, state,
-               [&portal, keys, held = std::move(held), code, state](
-                   const Result<GVariantPtr>& reply) mutable {
+               [&portal, keys, held = std::move(held), code,
+                state](const Result<GVariantPtr>& reply) mutable {
                    {
                        const std::lock_guard lock(keys->mutex);
                        if (!reply) {
@@ -234,9 +234,8 @@ Status PortalKeyboard::type_text(const std::string& text) {
     std::unique_lock lock(keys->mutex);
     while (!keys->finished) {
         const std::size_t taken = keys->taken;
-        if (!keys->changed.wait_for(lock, m_timing.keys_wait, [&] {
-                return keys->finished || keys->taken != taken;
-            })) {
+        if (!keys->changed.wait_for(lock, m_timing.keys_wait,
+                                    [&] { return keys->finished || keys->taken != taken; })) {
             keys->abandoned = true;
             return fail(keys_failed);
         }

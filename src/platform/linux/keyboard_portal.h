@@ -77,7 +77,7 @@ private:
     // object still exists for answers that arrive after it went.
     guint m_closed_subscription = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
-    std::mutex m_typing; // one text at a time, so two texts never interleave their keys
+    std::mutex m_typing;          // one text at a time, so two texts never interleave their keys
     std::string m_primed_session; // the session whose first key went out; under m_typing
 };
 

@@ -91,14 +91,13 @@ Result<LayoutKeys> LayoutKeys::create(const LayoutName& name) {
                     reached = reached || masks[i] == mask;
                 }
                 const xkb_keysym_t* symbols = nullptr;
-                if (!reached || xkb_keymap_key_get_syms_by_level(keymap.get(), key, 0, level,
-                                                                 &symbols) != 1) {
+                if (!reached ||
+                    xkb_keymap_key_get_syms_by_level(keymap.get(), key, 0, level, &symbols) != 1) {
                     continue;
                 }
                 // The first stroke found for a symbol holds the fewest modifiers.
-                keys.m_strokes.try_emplace(symbols[0],
-                                           KeyStroke{.key = key - evdev_offset,
-                                                     .modifiers = modifiers});
+                keys.m_strokes.try_emplace(
+                    symbols[0], KeyStroke{.key = key - evdev_offset, .modifiers = modifiers});
             }
         }
     }

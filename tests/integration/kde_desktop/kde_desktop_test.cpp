@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/input-event-codes.h>
 #include <future>
+#include <linux/input-event-codes.h>
 #include <mutex>
 #include <thread>
 
@@ -128,7 +128,8 @@ public:
         std::promise<bool> started;
         auto done = started.get_future();
         m_connection->post([this, &started] { create(started); });
-        m_ready = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready && done.get();
+        m_ready =
+            done.wait_for(std::chrono::seconds(20)) == std::future_status::ready && done.get();
     }
     [[nodiscard]] bool ready() const { return m_ready; }
 
@@ -159,7 +160,8 @@ private:
     static GVariant* options(const std::string& token, std::uint32_t types = 0) {
         GVariantBuilder options;
         g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-        g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+        g_variant_builder_add(&options, "{sv}", "handle_token",
+                              g_variant_new_string(token.c_str()));
         if (types != 0) {
             g_variant_builder_add(&options, "{sv}", "types", g_variant_new_uint32(types));
         }
@@ -193,7 +195,8 @@ private:
                     },
                     [this, &started, remote](const PortalResponse& selected) {
                         if (selected.answer != platform::PortalAnswer::Granted) {
-                            ADD_FAILURE() << "SelectDevices answered " << static_cast<int>(selected.answer);
+                            ADD_FAILURE()
+                                << "SelectDevices answered " << static_cast<int>(selected.answer);
                         }
                         m_connection->request(
                             remote, "Start",
@@ -202,8 +205,7 @@ private:
                                                      options(token));
                             },
                             [&started](const PortalResponse& answer) {
-                                started.set_value(answer.answer ==
-                                                  platform::PortalAnswer::Granted);
+                                started.set_value(answer.answer == platform::PortalAnswer::Granted);
                             });
                     });
             });
@@ -218,7 +220,7 @@ struct Heard {
     std::mutex mutex;
     std::vector<platform::ShortcutState> presses;
     std::vector<std::string> outcomes;
-    template <typename T> T now(T Heard::* member) {
+    template <typename T> T now(T Heard::*member) {
         const std::lock_guard lock(mutex);
         return this->*member;
     }
@@ -234,12 +236,12 @@ public:
             const std::lock_guard lock(heard.mutex);
             heard.outcomes.push_back(outcome ? *outcome : "failed: " + outcome.error().text());
         });
-        EXPECT_TRUE(m_shortcuts->register_shortcut(
-            *shortcuts::parse_accelerator("Control+Alt+Space"),
-            [&heard](platform::ShortcutState state) {
-                const std::lock_guard lock(heard.mutex);
-                heard.presses.push_back(state);
-            }));
+        EXPECT_TRUE(
+            m_shortcuts->register_shortcut(*shortcuts::parse_accelerator("Control+Alt+Space"),
+                                           [&heard](platform::ShortcutState state) {
+                                               const std::lock_guard lock(heard.mutex);
+                                               heard.presses.push_back(state);
+                                           }));
     }
 
 private:

@@ -77,11 +77,9 @@ TEST_F(PortalTyping, TypesEachCharacterWithTheKeysOfTheLayoutInUse) {
         nlohmann::json keys;
     };
     const Case cases[] = {
-        {"ASCII with Shift",
-         "Hi, 5!",
+        {"ASCII with Shift", "Hi, 5!",
          strokes({{KEY_H, true}, {KEY_I}, {KEY_COMMA}, {KEY_SPACE}, {KEY_5}, {KEY_1, true}})},
-        {"line feed as Return, tab as Tab",
-         "a\nb\tc",
+        {"line feed as Return, tab as Tab", "a\nb\tc",
          strokes({{KEY_A}, {KEY_ENTER}, {KEY_B}, {KEY_TAB}, {KEY_C}})},
         {"a carriage return and line feed are one Return", "a\r\nb",
          strokes({{KEY_A}, {KEY_ENTER}, {KEY_B}})},
@@ -93,9 +91,8 @@ TEST_F(PortalTyping, TypesEachCharacterWithTheKeysOfTheLayoutInUse) {
         EXPECT_EQ(portal->record()["keys"], c.keys) << c.name;
     }
     // A text with one character the layout lacks, or a null character, types nothing at all.
-    for (const std::string& text :
-         {std::string("ok \xC3\x84rger"), std::string("ok \xE6\x97\xA5"),
-          std::string("ok \xF0\x9F\x98\x80"), std::string("a\0b", 3)}) {
+    for (const std::string& text : {std::string("ok \xC3\x84rger"), std::string("ok \xE6\x97\xA5"),
+                                    std::string("ok \xF0\x9F\x98\x80"), std::string("a\0b", 3)}) {
         portal->clear_keys();
         const auto typed = typing->type_text(text);
         ASSERT_FALSE(typed) << text;
