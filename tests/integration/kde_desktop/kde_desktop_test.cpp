@@ -288,5 +288,25 @@ TEST(KdeShortcut, BindsPressesAndReleasesAndStillBindsAfterARestart) {
     }
 }
 
+TEST(KdeShortcut, FollowsATriggerChangedInTheDesktopsSettings) {
+    TextTarget target;
+    ASSERT_TRUE(target.focused());
+    PhysicalKeys keys;
+    ASSERT_TRUE(keys.ready());
+    Heard heard;
+    ProgramShortcut shortcut(heard);
+    ASSERT_EQ(outcome_after(heard, 0), "Ctrl+Alt+Space");
+
+    // As the keyboard settings set another key for the program's action: Ctrl+Alt+D in Qt's
+    // key code (Qt::CTRL | Qt::ALT | Qt::Key_D).
+    ASSERT_EQ(std::system("busctl --user call org.kde.kglobalaccel /kglobalaccel "
+                          "org.kde.KGlobalAccel setForeignShortcut asai 4 voxlet_dictation "
+                          "dictation voxlet_dictation 'Start and stop a dictation' 1 201326660 "
+                          ">/dev/null"),
+              0);
+    EXPECT_EQ(outcome_after(heard, 1), "Ctrl+Alt+D");
+    expect_press_and_release(heard, keys, {KEY_LEFTCTRL, KEY_LEFTALT, KEY_D});
+}
+
 } // namespace
 } // namespace voxlet::testing
