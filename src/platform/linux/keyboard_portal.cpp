@@ -35,7 +35,10 @@ const char* const keys_failed = "The desktop did not take every typed key.";
 const char* const session_closed = "The desktop ended Voxlet's typing session.";
 const char* const not_in_layout =
     "The keyboard layout in use cannot type every character of the text, so none of it was typed.";
-constexpr std::uint32_t left_shift = 42; // evdev's KEY_LEFTSHIFT
+constexpr std::uint32_t left_shift = 42;   // evdev's KEY_LEFTSHIFT
+constexpr std::uint32_t left_control = 29; // evdev's KEY_LEFTCTRL
+const char* const paste_not_taken =
+    "The focused program did not take the pasted text, so it may not have arrived.";
 
 GVariantBuilder options_with(const std::string& token) {
     GVariantBuilder options;
@@ -58,15 +61,15 @@ std::string session_handle_of(GVariant* results) {
 
 } // namespace
 
-Result<std::unique_ptr<PortalKeyboard>> PortalKeyboard::create(PortalConnection& portal,
-                                                               std::filesystem::path token_file,
-                                                               PortalTypingTiming timing) {
+Result<std::unique_ptr<PortalKeyboard>>
+PortalKeyboard::create(PortalConnection& portal, std::filesystem::path token_file,
+                       PortalTypingTiming timing, std::unique_ptr<PasteClipboard> paste) {
     const auto version = portal.interface_version(remote_desktop_interface);
     if (!version) {
         return fail(no_portal);
     }
     std::unique_ptr<PortalKeyboard> keyboard(
-        new PortalKeyboard(portal, std::move(token_file), *version, timing));
+        new PortalKeyboard(portal, std::move(token_file), *version, timing, std::move(paste)));
     {
         const std::lock_guard lock(keyboard->m_mutex);
         keyboard->m_state = SessionState::Starting;
@@ -76,8 +79,10 @@ Result<std::unique_ptr<PortalKeyboard>> PortalKeyboard::create(PortalConnection&
 }
 
 PortalKeyboard::PortalKeyboard(PortalConnection& portal, std::filesystem::path token_file,
-                               std::uint32_t version, PortalTypingTiming timing)
-    : m_portal(portal), m_token_file(std::move(token_file)), m_version(version), m_timing(timing) {}
+                               std::uint32_t version, PortalTypingTiming timing,
+                               std::unique_ptr<PasteClipboard> paste)
+    : m_portal(portal), m_token_file(std::move(token_file)), m_version(version), m_timing(timing),
+      m_paste(std::move(paste)) {}
 
 PortalKeyboard::~PortalKeyboard() {
     // Answers still on their way find the session gone and this object never touched again.
@@ -183,6 +188,44 @@ void send_next(PortalConnection& portal, const std::shared_ptr<KeySequence>& key
                });
 }
 
+// A stroke's keys: its modifiers pressed in order, the key pressed and released, the modifiers
+// released in the reverse order.
+void add_stroke(std::vector<std::pair<std::uint32_t, std::uint32_t>>& events,
+                const KeyStroke& stroke) {
+    for (const std::uint32_t modifier : stroke.modifiers) {
+        events.emplace_back(modifier, key_pressed);
+    }
+    events.emplace_back(stroke.key, key_pressed);
+    events.emplace_back(stroke.key, key_released);
+    for (auto modifier = stroke.modifiers.rbegin(); modifier != stroke.modifiers.rend();
+         ++modifier) {
+        events.emplace_back(*modifier, key_released);
+    }
+}
+
+// The characters to type as UTF-8, line breaks as line feeds.
+std::string utf8_of(const std::vector<char32_t>& characters) {
+    std::string out;
+    for (const char32_t c : characters) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 Status PortalKeyboard::type_text(const std::string& text) {
@@ -197,38 +240,63 @@ Status PortalKeyboard::type_text(const std::string& text) {
     }
     // The desktop reads the key codes sent in the layout it has active, and a character that
     // layout has on no key cannot be typed; so the whole text is looked up in that layout before
-    // any of it is typed, and a text it cannot type whole is not typed at all.
+    // any of it is typed, and a text it cannot type whole is pasted whole or not typed at all.
     const auto layout = LayoutKeys::create(desktop_layout(m_portal.bus()));
     if (!layout) {
         return layout.error();
     }
-    auto keys = std::make_shared<KeySequence>();
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> events;
     for (const char32_t character : *characters) {
         const auto stroke = layout->keys_of(character);
         if (!stroke) {
-            return fail(not_in_layout);
+            return paste(*session, utf8_of(*characters), *layout);
         }
-        for (const std::uint32_t modifier : stroke->modifiers) {
-            keys->events.emplace_back(modifier, key_pressed);
-        }
-        keys->events.emplace_back(stroke->key, key_pressed);
-        keys->events.emplace_back(stroke->key, key_released);
-        for (auto modifier = stroke->modifiers.rbegin(); modifier != stroke->modifiers.rend();
-             ++modifier) {
-            keys->events.emplace_back(*modifier, key_released);
-        }
+        add_stroke(events, *stroke);
     }
-    if (m_primed_session != *session) {
+    return send_keys(*session, std::move(events));
+}
+
+Status PortalKeyboard::paste(const std::string& session, const std::string& text,
+                             const LayoutKeys& layout) {
+    const auto v = layout.keys_of(U'v');
+    if (!m_paste || !v) {
+        return fail(not_in_layout);
+    }
+    if (auto lent = m_paste->lend(text); !lent) {
+        return lent.error();
+    }
+    // Control+V is the paste of nearly every program; its V is where the layout has it, since
+    // programs read their shortcuts by the key's symbol.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> events{{left_control, key_pressed}};
+    add_stroke(events, *v);
+    events.emplace_back(left_control, key_released);
+    const auto sent = send_keys(session, std::move(events));
+    const bool taken =
+        m_paste->give_back_once_taken(sent ? m_timing.paste_wait : std::chrono::milliseconds(0));
+    if (!sent) {
+        return sent;
+    }
+    if (!taken) {
+        return fail(paste_not_taken);
+    }
+    return {};
+}
+
+Status PortalKeyboard::send_keys(const std::string& session,
+                                 std::vector<std::pair<std::uint32_t, std::uint32_t>> events) {
+    auto keys = std::make_shared<KeySequence>();
+    keys->events = std::move(events);
+    if (m_primed_session != session) {
         // A new virtual keyboard may drop its first key (GNOME does), so a Shift, which types
         // nothing, goes first.
-        m_primed_session = *session;
+        m_primed_session = session;
         keys->events.insert(keys->events.begin(),
                             {{left_shift, key_pressed}, {left_shift, key_released}});
     }
     if (keys->events.empty()) {
         return {};
     }
-    keys->session = *session;
+    keys->session = session;
     m_portal.post([&portal = m_portal, keys] { send_next(portal, keys, {}); });
     // The limit is on each key, not the text: a long text takes as long as its keys need.
     std::unique_lock lock(keys->mutex);

@@ -1,5 +1,6 @@
 // Typing and the shortcut through the desktop portal of a real KDE Plasma session (started by
 // scripts/peers/with-kde), with KDE's own portal backend and kwin's keyboard and shortcuts.
+#include "platform/linux/clipboard_paste_wayland.h"
 #include "platform/linux/global_shortcuts_portal.h"
 #include "platform/linux/keyboard_portal.h"
 #include "shortcuts/accelerator.h"
@@ -78,25 +79,47 @@ std::string arrives_as(const std::string& text) {
     return out;
 }
 
-class KdeTyping : public ::testing::TestWithParam<std::uint32_t> {
+std::string clipboard() {
+    return shell("timeout 5 wl-paste --no-newline");
+}
+
+// The layout in use, and whether the clipboard is lent for what it cannot type.
+struct TypingWay {
+    std::uint32_t layout;
+    bool paste;
+};
+
+class KdeTyping : public ::testing::TestWithParam<TypingWay> {
 protected:
     void TearDown() override { use_layout(0); }
     TempFolder folder;
 };
 
 TEST_P(KdeTyping, EveryTextArrivesWholeInOrderOrNotAtAll) {
-    const bool german = GetParam() == 1;
-    use_layout(GetParam());
+    const bool german = GetParam().layout == 1;
+    use_layout(GetParam().layout);
     auto connection = PortalConnection::create();
     ASSERT_TRUE(connection);
+    auto wayland = platform::WaylandConnection::create();
+    ASSERT_TRUE(wayland);
+    std::unique_ptr<platform::PasteClipboard> paste;
+    if (GetParam().paste) {
+        auto lent = platform::WaylandPasteClipboard::create(**wayland);
+        ASSERT_TRUE(lent) << lent.error().text();
+        paste = std::move(*lent);
+        // The person's own clipboard, which a paste must leave as it was.
+        ASSERT_EQ(std::system("printf 'kept words' | wl-copy"), 0);
+        ASSERT_TRUE(eventually([] { return clipboard() == "kept words"; }));
+    }
     TextTarget target;
     ASSERT_TRUE(target.focused());
-    auto keyboard = platform::PortalKeyboard::create(**connection, folder.path() / "token");
+    auto keyboard = platform::PortalKeyboard::create(**connection, folder.path() / "token", {},
+                                                     std::move(paste));
     ASSERT_TRUE(keyboard) << keyboard.error().text();
     std::string expected;
     for (const auto& c : layout_cases) {
         const auto typed = (*keyboard)->type_text(c.text);
-        if (german ? c.de : c.us) {
+        if (GetParam().paste || (german ? c.de : c.us)) {
             EXPECT_TRUE(typed) << c.name << ": " << (typed ? "" : typed.error().text());
             expected += arrives_as(c.text);
         } else {
@@ -106,6 +129,9 @@ TEST_P(KdeTyping, EveryTextArrivesWholeInOrderOrNotAtAll) {
         const auto arrived = target.text_when(expected);
         EXPECT_EQ(arrived, expected) << c.name;
         expected = arrived;
+        if (GetParam().paste) {
+            EXPECT_EQ(clipboard(), "kept words") << c.name;
+        }
     }
     // No key stays held: a last key typed alone arrives once, not repeated.
     ASSERT_TRUE((*keyboard)->type_text("."));
@@ -115,9 +141,12 @@ TEST_P(KdeTyping, EveryTextArrivesWholeInOrderOrNotAtAll) {
     EXPECT_EQ(target.text(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, KdeTyping, ::testing::Values(0u, 1u),
-                         [](const ::testing::TestParamInfo<std::uint32_t>& layout) {
-                             return layout.param == 0 ? std::string("us") : std::string("de");
+INSTANTIATE_TEST_SUITE_P(Ways, KdeTyping,
+                         ::testing::Values(TypingWay{0, false}, TypingWay{1, false},
+                                           TypingWay{0, true}, TypingWay{1, true}),
+                         [](const ::testing::TestParamInfo<TypingWay>& way) {
+                             return std::string(way.param.layout == 0 ? "us" : "de") +
+                                    (way.param.paste ? "_pasting_the_rest" : "_keys_only");
                          });
 
 // Keys pressed as a person presses them: through a RemoteDesktop session of the test's own,
