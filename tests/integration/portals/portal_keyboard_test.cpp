@@ -103,6 +103,50 @@ TEST_F(PortalTyping, TypesEachCharacterWithTheKeysOfTheLayoutInUse) {
     }
 }
 
+// A clipboard lent as a program that pastes, or one that never reads it, would use it.
+struct LentClipboard final : platform::PasteClipboard {
+    explicit LentClipboard(bool reads) : read(reads) {}
+    Status lend(const std::string& text) override {
+        lent.push_back(text);
+        return {};
+    }
+    bool give_back_once_taken(std::chrono::milliseconds) override {
+        ++given_back;
+        return read;
+    }
+    bool read;
+    std::vector<std::string> lent;
+    int given_back = 0;
+};
+
+TEST_F(PortalTyping, ATextTheLayoutCannotTypeIsPastedWholeWithControlV) {
+    start();
+    for (const bool read : {true, false}) {
+        auto clipboard = std::make_unique<LentClipboard>(read);
+        auto* lent = clipboard.get();
+        auto typing = PortalKeyboard::create(*connection, token_file(), {}, std::move(clipboard));
+        ASSERT_TRUE(typing);
+        portal->clear_keys();
+        const auto typed = (*typing)->type_text("caf\xC3\xA9 \xE6\x97\xA5\r\nok");
+        EXPECT_EQ(lent->lent, std::vector<std::string>{"caf\xC3\xA9 \xE6\x97\xA5\nok"});
+        EXPECT_EQ(lent->given_back, 1);
+        auto keys = strokes({{KEY_LEFTSHIFT}});
+        keys.push_back({KEY_LEFTCTRL, pressed});
+        keys.push_back({KEY_V, pressed});
+        keys.push_back({KEY_V, released});
+        keys.push_back({KEY_LEFTCTRL, released});
+        EXPECT_EQ(portal->record()["keys"], keys);
+        if (read) {
+            EXPECT_TRUE(typed);
+        } else {
+            ASSERT_FALSE(typed);
+            EXPECT_EQ(typed.error().text(),
+                      "The focused program did not take the pasted text, so it may not have "
+                      "arrived.");
+        }
+    }
+}
+
 TEST_F(PortalTyping, AsksForConsentOnceAndKeepsTheTokenForTheUserAlone) {
     start();
     ASSERT_TRUE(keyboard()->type_text("a"));
