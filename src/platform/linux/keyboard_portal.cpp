@@ -38,7 +38,7 @@ const char* const not_in_layout =
 constexpr std::uint32_t left_shift = 42;   // evdev's KEY_LEFTSHIFT
 constexpr std::uint32_t left_control = 29; // evdev's KEY_LEFTCTRL
 const char* const paste_not_taken =
-    "The focused program did not take the pasted text, so it may not have arrived.";
+    "The focused program did not take the pasted text, so it was not typed.";
 
 GVariantBuilder options_with(const std::string& token) {
     GVariantBuilder options;
@@ -188,6 +188,11 @@ void send_next(PortalConnection& portal, const std::shared_ptr<KeySequence>& key
                });
 }
 
+// How much of the text may be in the window: once the portal took a key, part of it may be.
+TypedPart typed_part(const KeySequence& keys) {
+    return keys.taken == 0 ? TypedPart::Nothing : TypedPart::Some;
+}
+
 // A stroke's keys: its modifiers pressed in order, the key pressed and released, the modifiers
 // released in the reverse order.
 void add_stroke(std::vector<std::pair<std::uint32_t, std::uint32_t>>& events,
@@ -228,7 +233,7 @@ std::string utf8_of(const std::vector<char32_t>& characters) {
 
 } // namespace
 
-Status PortalKeyboard::type_text(const std::string& text) {
+TypingResult PortalKeyboard::type_text(const std::string& text) {
     auto characters = x11::characters_to_type(text);
     if (!characters) {
         return characters.error();
@@ -256,14 +261,14 @@ Status PortalKeyboard::type_text(const std::string& text) {
     return send_keys(*session, std::move(events));
 }
 
-Status PortalKeyboard::paste(const std::string& session, const std::string& text,
-                             const LayoutKeys& layout) {
+TypingResult PortalKeyboard::paste(const std::string& session, const std::string& text,
+                                   const LayoutKeys& layout) {
     const auto v = layout.keys_of(U'v');
     if (!m_paste || !v) {
         return fail(not_in_layout);
     }
     if (auto lent = m_paste->lend(text); !lent) {
-        return lent.error();
+        return TypingFailure(lent.error());
     }
     // Control+V is the paste of nearly every program; its V is where the layout has it, since
     // programs read their shortcuts by the key's symbol.
@@ -282,8 +287,9 @@ Status PortalKeyboard::paste(const std::string& session, const std::string& text
     return {};
 }
 
-Status PortalKeyboard::send_keys(const std::string& session,
-                                 std::vector<std::pair<std::uint32_t, std::uint32_t>> events) {
+TypingResult
+PortalKeyboard::send_keys(const std::string& session,
+                          std::vector<std::pair<std::uint32_t, std::uint32_t>> events) {
     auto keys = std::make_shared<KeySequence>();
     keys->events = std::move(events);
     if (m_primed_session != session) {
@@ -305,11 +311,11 @@ Status PortalKeyboard::send_keys(const std::string& session,
         if (!keys->changed.wait_for(lock, m_timing.keys_wait,
                                     [&] { return keys->finished || keys->taken != taken; })) {
             keys->abandoned = true;
-            return fail(keys_failed);
+            return TypingFailure(Sentence(keys_failed), typed_part(*keys));
         }
     }
     if (keys->failed) {
-        return fail(keys_failed);
+        return TypingFailure(Sentence(keys_failed), typed_part(*keys));
     }
     return {};
 }

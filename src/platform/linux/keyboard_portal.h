@@ -48,7 +48,7 @@ public:
     // the text goes to whatever the user has focused at delivery.
     std::optional<WindowHandle> focused_window() override { return current_focus; }
     static constexpr WindowHandle current_focus = 1;
-    Status type_text(const std::string& text) override;
+    TypingResult type_text(const std::string& text) override;
 
 private:
     enum class SessionState { None, Starting, Ready, Failed };
@@ -58,9 +58,10 @@ private:
                    std::unique_ptr<PasteClipboard> paste);
     // Sends `events` (evdev code, pressed or released) one after the other, a Shift first in a
     // new session. Under m_typing.
-    Status send_keys(const std::string& session,
-                     std::vector<std::pair<std::uint32_t, std::uint32_t>> events);
-    Status paste(const std::string& session, const std::string& text, const LayoutKeys& layout);
+    TypingResult send_keys(const std::string& session,
+                           std::vector<std::pair<std::uint32_t, std::uint32_t>> events);
+    TypingResult paste(const std::string& session, const std::string& text,
+                       const LayoutKeys& layout);
     // Waits for a started session, starting one first where there is none (or it failed).
     Result<std::string> ready_session();
 

@@ -141,8 +141,7 @@ TEST_F(PortalTyping, ATextTheLayoutCannotTypeIsPastedWholeWithControlV) {
         } else {
             ASSERT_FALSE(typed);
             EXPECT_EQ(typed.error().text(),
-                      "The focused program did not take the pasted text, so it may not have "
-                      "arrived.");
+                      "The focused program did not take the pasted text, so it was not typed.");
         }
     }
 }
