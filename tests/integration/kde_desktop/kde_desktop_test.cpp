@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <future>
+#include <iostream>
 #include <linux/input-event-codes.h>
 #include <mutex>
 #include <thread>
@@ -181,17 +183,45 @@ void expect_press_and_release(Heard& heard, PhysicalKeys& keys,
     EXPECT_EQ(presses[before + 1], ShortcutState::Released);
 }
 
+// One start of the program, run in a process of its own by the test below: it binds the
+// shortcut, prints the desktop's outcome and each press and release, and ends after a release.
+TEST(KdeShortcut, DISABLED_OneStartOfTheProgram) {
+    Heard heard;
+    ProgramShortcut shortcut(heard);
+    std::cout << "outcome: " << outcome_after(heard, 0) << std::endl;
+    (void)eventually([&] { return heard.now(&Heard::presses).size() >= 2; },
+                     std::chrono::seconds(20));
+    for (const auto state : heard.now(&Heard::presses)) {
+        std::cout << "press: "
+                  << (state == platform::ShortcutState::Pressed ? "pressed" : "released")
+                  << std::endl;
+    }
+}
+
+// The next line of a start of the program that begins with `prefix`, without it.
+std::string line_of(ReportingWindow& start, const std::string& prefix) {
+    while (const auto line = start.next_line(std::chrono::seconds(20))) {
+        if (line->starts_with(prefix)) {
+            return line->substr(prefix.size());
+        }
+    }
+    return "nothing";
+}
+
 TEST(KdeShortcut, BindsPressesAndReleasesAndStillBindsAfterARestart) {
     TextTarget target;
     ASSERT_TRUE(target.focused());
     PhysicalKeys keys;
     ASSERT_TRUE(keys.ready());
-    const std::initializer_list<int> combination{KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE};
     for (int start = 0; start < 2; ++start) {
-        Heard heard;
-        ProgramShortcut shortcut(heard);
-        EXPECT_EQ(outcome_after(heard, 0), "Ctrl+Alt+Space") << "start " << start;
-        expect_press_and_release(heard, keys, combination);
+        ReportingWindow program(std::filesystem::read_symlink("/proc/self/exe"),
+                                {"--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=KdeShortcut.DISABLED_OneStartOfTheProgram"});
+        EXPECT_EQ(line_of(program, "outcome: "), "Ctrl+Alt+Space") << "start " << start;
+        keys.press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE});
+        keys.release({KEY_SPACE, KEY_LEFTALT, KEY_LEFTCTRL});
+        EXPECT_EQ(line_of(program, "press: "), "pressed") << "start " << start;
+        EXPECT_EQ(line_of(program, "press: "), "released") << "start " << start;
     }
 }
 
