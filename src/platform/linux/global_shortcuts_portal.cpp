@@ -2,6 +2,7 @@
 
 #include "platform/linux/global_shortcuts_bindings.h"
 #include "platform/linux/portal_trigger.h"
+#include "platform/linux/shortcut_keys_kde.h"
 
 #include <string_view>
 #include <utility>
@@ -231,7 +232,7 @@ void PortalGlobalShortcuts::bind(std::uint64_t generation, const std::string& tr
                     list(generation);
                     return;
                 }
-                report(generation, outcome_of(description));
+                report(generation, checked_outcome(description));
                 return;
             }
             case PortalAnswer::Cancelled:
@@ -263,8 +264,20 @@ void PortalGlobalShortcuts::list(std::uint64_t generation) {
                 response.results ? g_variant_lookup_value(response.results.get(), "shortcuts",
                                                           G_VARIANT_TYPE("a(sa{sv})"))
                                  : nullptr);
-            report(generation, outcome_of(trigger_description_of(shortcuts.get())));
+            report(generation, checked_outcome(trigger_description_of(shortcuts.get())));
         });
+}
+
+Result<std::string> PortalGlobalShortcuts::checked_outcome(const std::string& description) const {
+    // A description is no proof of keys on Plasma 5.27, whose portal repeats the offered trigger
+    // when its shortcut service gave the keys to another component; that service knows.
+    if (!description.empty()) {
+        if (const auto has_keys = kde_shortcut_has_keys(m_portal.bus(), session_token, shortcut_id);
+            has_keys && !*has_keys) {
+            return fail(no_keys);
+        }
+    }
+    return outcome_of(description);
 }
 
 void PortalGlobalShortcuts::subscribe(const char* interface, const char* signal, const char* path) {
@@ -319,7 +332,7 @@ void PortalGlobalShortcuts::on_signal(GDBusConnection* /*bus*/, const gchar* /*s
         if (shortcuts->m_session != session) {
             return;
         }
-        shortcuts->report(generation, outcome_of(trigger_description_of(list)));
+        shortcuts->report(generation, shortcuts->checked_outcome(trigger_description_of(list)));
         return;
     }
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) {

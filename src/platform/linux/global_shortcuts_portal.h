@@ -40,6 +40,7 @@ private:
     void create_session(std::uint64_t generation, const std::string& trigger);
     void bind(std::uint64_t generation, const std::string& trigger);
     void list(std::uint64_t generation);
+    [[nodiscard]] Result<std::string> checked_outcome(const std::string& description) const;
     void end_session(std::function<void()> ended = {});
     void report(std::uint64_t generation, const Result<std::string>& outcome);
     void press(std::uint64_t generation, ShortcutState state);
