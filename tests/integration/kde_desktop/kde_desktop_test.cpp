@@ -245,21 +245,13 @@ TEST(KdeShortcut, FollowsATriggerChangedInTheDesktopsSettings) {
     ProgramShortcut shortcut(heard);
     ASSERT_EQ(outcome_after(heard, 0), "Ctrl+Alt+Space");
 
-    // As the keyboard settings set another key for the program's action: Ctrl+Alt+D in Qt's
-    // key code (Qt::CTRL | Qt::ALT | Qt::Key_D).
-    ASSERT_EQ(std::system("busctl --user call org.kde.kglobalaccel /kglobalaccel "
-                          "org.kde.KGlobalAccel setForeignShortcut asai 4 voxlet_dictation "
-                          "dictation voxlet_dictation 'Start and stop a dictation' 1 201326660 "
-                          ">/dev/null"),
-              0);
+    // Another key for the action, set as the keyboard settings set it: Ctrl+Alt+D.
+    ASSERT_TRUE(set_keys_in_desktop_settings({0x0C000044}));
     EXPECT_EQ(outcome_after(heard, 1), "Ctrl+Alt+D");
     expect_press_and_release(heard, keys, {KEY_LEFTCTRL, KEY_LEFTALT, KEY_D});
 
     // Keys removed there leave the shortcut unavailable, with the way to bind it.
-    ASSERT_EQ(std::system("busctl --user call org.kde.kglobalaccel /kglobalaccel "
-                          "org.kde.KGlobalAccel setForeignShortcut asai 4 voxlet_dictation "
-                          "dictation voxlet_dictation 'Start and stop a dictation' 0 >/dev/null"),
-              0);
+    ASSERT_TRUE(set_keys_in_desktop_settings({}));
     EXPECT_EQ(outcome_after(heard, 2), "failed: " + no_keys);
 }
 

@@ -16,14 +16,48 @@ namespace voxlet::testing {
 using platform::PortalConnection;
 using platform::PortalResponse;
 
+// Calls a method of another program on the session bus and waits for its answer; false when it
+// failed.
+inline bool call_on_session_bus(const char* service, const char* path, const char* interface,
+                                const char* method, GVariant* parameters) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) {
+        return false;
+    }
+    GError* error = nullptr;
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, service, path, interface, method, parameters, nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+    g_object_unref(bus);
+    if (reply == nullptr) {
+        ADD_FAILURE() << method << ": " << error->message;
+        g_error_free(error);
+        return false;
+    }
+    g_variant_unref(reply);
+    return true;
+}
+
 // kwin's layouts are "us,de" (VOXLET_KDE_LAYOUT): the one in use is switched as the desktop's
 // layout switcher does.
 inline void use_layout(std::uint32_t index) {
-    ASSERT_EQ(std::system(("busctl --user call org.kde.keyboard /Layouts org.kde.KeyboardLayouts "
-                           "setLayout u " +
-                           std::to_string(index) + " >/dev/null")
-                              .c_str()),
-              0);
+    ASSERT_TRUE(call_on_session_bus("org.kde.keyboard", "/Layouts", "org.kde.KeyboardLayouts",
+                                    "setLayout", g_variant_new("(u)", index)));
+}
+
+// Sets the keys of Voxlet's action as the desktop's keyboard settings do, in Qt's key codes
+// (Qt::CTRL | Qt::ALT | Qt::Key_D is 0x0C000044); none removes them.
+inline bool set_keys_in_desktop_settings(std::initializer_list<gint32> keys) {
+    const char* action[] = {"voxlet_dictation", "dictation", "voxlet_dictation",
+                            "Start and stop a dictation", nullptr};
+    GVariantBuilder codes;
+    g_variant_builder_init(&codes, G_VARIANT_TYPE("ai"));
+    for (const gint32 key : keys) {
+        g_variant_builder_add(&codes, "i", key);
+    }
+    return call_on_session_bus("org.kde.kglobalaccel", "/kglobalaccel", "org.kde.KGlobalAccel",
+                               "setForeignShortcut",
+                               g_variant_new("(^as@ai)", action, g_variant_builder_end(&codes)));
 }
 
 // A native Wayland GTK window with one text view that reports its text and its focus.
