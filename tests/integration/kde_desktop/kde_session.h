@@ -10,6 +10,7 @@
 
 #include <future>
 #include <string>
+#include <thread>
 
 namespace voxlet::testing {
 
@@ -79,11 +80,18 @@ public:
 class PhysicalKeys {
 public:
     PhysicalKeys() : m_connection(PortalConnection::create().value()) {
-        std::promise<bool> started;
-        auto done = started.get_future();
-        m_connection->post([this, &started] { create(started); });
-        m_ready =
-            done.wait_for(std::chrono::seconds(20)) == std::future_status::ready && done.get();
+        // KDE's backend refuses a start until it has seen the outputs, which a loaded machine
+        // may take a moment longer for than the session's start waits.
+        for (int attempt = 0; attempt < 5 && !m_ready; ++attempt) {
+            if (attempt > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            }
+            std::promise<bool> started;
+            auto done = started.get_future();
+            m_connection->post([this, &started] { create(started); });
+            m_ready =
+                done.wait_for(std::chrono::seconds(20)) == std::future_status::ready && done.get();
+        }
     }
     [[nodiscard]] bool ready() const { return m_ready; }
 
