@@ -1,6 +1,7 @@
 #include "platform/linux/desktop_facilities.h"
 
 #include "platform/linux/clipboard_gtk.h"
+#include "platform/linux/clipboard_paste_wayland.h"
 #include "platform/linux/clipboard_wayland.h"
 #include "platform/linux/global_shortcuts_bindings.h"
 #include "platform/linux/global_shortcuts_portal.h"
@@ -23,7 +24,7 @@ namespace {
 class NoKeyboard final : public Keyboard {
 public:
     std::optional<WindowHandle> focused_window() override { return std::nullopt; }
-    Status type_text(const std::string&) override {
+    TypingResult type_text(const std::string&) override {
         return fail("This desktop offers no way to type into other programs.");
     }
 };
@@ -92,7 +93,15 @@ DesktopFacilities desktop_facilities(X11GlobalShortcuts* own_shortcuts, SessionO
     // The portal's keyboard only where the compositor's own is missing: it asks the user for
     // consent, the virtual keyboard does not.
     if (facilities.portal && offers.remote_desktop_portal && !facilities.keyboard) {
-        if (auto keyboard = PortalKeyboard::create(*facilities.portal, restore_token_file())) {
+        // What the desktop's layout cannot type is pasted, where the clipboard can be lent.
+        std::unique_ptr<PasteClipboard> paste;
+        if (facilities.wayland && offers.data_control) {
+            if (auto lent = WaylandPasteClipboard::create(*facilities.wayland)) {
+                paste = std::move(*lent);
+            }
+        }
+        if (auto keyboard = PortalKeyboard::create(*facilities.portal, restore_token_file(), {},
+                                                   std::move(paste))) {
             facilities.keyboard = std::move(*keyboard);
         } else {
             offers.remote_desktop_portal = false;

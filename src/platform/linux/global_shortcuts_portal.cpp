@@ -4,6 +4,7 @@
 #include "platform/linux/portal_trigger.h"
 
 #include <string_view>
+#include <utility>
 
 namespace voxlet::platform {
 
@@ -14,13 +15,15 @@ constexpr const char* session_interface = "org.freedesktop.portal.Session";
 // The one shortcut this program binds; the desktop keeps its trigger under this id.
 constexpr const char* shortcut_id = "dictation";
 constexpr const char* shortcut_description = "Start and stop a dictation";
+constexpr const char* session_token = "voxlet_dictation";
 
 const char* const session_refused = "The desktop did not open a shortcut session for Voxlet.";
 const char* const bind_cancelled = "The shortcut was not allowed in the desktop's dialog.";
 const char* const bind_failed = "The desktop could not bind Voxlet's shortcut.";
 const char* const no_keys =
-    "The desktop bound no keys to Voxlet's shortcut. Choose them in the desktop's keyboard "
-    "settings.";
+    "The desktop bound no keys to Voxlet's shortcut. Choose them for Voxlet in the desktop's "
+    "keyboard settings, or bind voxlet --start to a key press and voxlet --stop to its release "
+    "there.";
 const char* const session_ended = "The desktop ended Voxlet's shortcut session.";
 
 GVariant* new_options(const std::string& token) {
@@ -65,6 +68,20 @@ std::string trigger_description_of(GVariant* shortcuts) {
         }
     }
     return description;
+}
+
+// The one shortcut with `trigger` as the preferred trigger, as the portal's a(sa{sv}).
+GVariant* new_shortcuts(const std::string& trigger) {
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&properties, "{sv}", "description",
+                          g_variant_new_string(shortcut_description));
+    g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
+                          g_variant_new_string(trigger.c_str()));
+    GVariantBuilder shortcuts;
+    g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
+    g_variant_builder_add(&shortcuts, "(s@a{sv})", shortcut_id, g_variant_builder_end(&properties));
+    return g_variant_builder_end(&shortcuts);
 }
 
 Result<std::string> outcome_of(const std::string& description) {
@@ -120,40 +137,64 @@ Status PortalGlobalShortcuts::register_shortcut(const shortcuts::Accelerator& ac
         m_handler = std::move(handler);
     }
     m_portal.post([this, generation, trigger = *trigger] {
-        end_session();
-        create_session(generation, trigger);
+        if (m_creating) {
+            // The session's name is the same every time, so a second one waits for the first's
+            // answer, which finds itself stale and makes way.
+            m_next = std::pair(generation, trigger);
+            return;
+        }
+        end_session([this, alive = m_alive, generation, trigger] {
+            if (*alive) {
+                create_session(generation, trigger);
+            }
+        });
     });
     return {};
 }
 
 void PortalGlobalShortcuts::create_session(std::uint64_t generation, const std::string& trigger) {
+    m_creating = true;
     m_portal.request(
         shortcuts_interface, "CreateSession",
-        [](const std::string& token) {
+        [trigger](const std::string& token) {
             GVariantBuilder options;
             g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
             g_variant_builder_add(&options, "{sv}", "handle_token",
                                   g_variant_new_string(token.c_str()));
+            // The desktop may keep the binding under the session's name (KDE Plasma names its
+            // shortcut component after it), so every start of the program uses the same one
+            // and finds the keys the user bound before.
             g_variant_builder_add(&options, "{sv}", "session_handle_token",
-                                  g_variant_new_string(token.c_str()));
+                                  g_variant_new_string(session_token));
+            // Plasma 5.27 binds only the shortcuts given here; later versions bind those of
+            // BindShortcuts, which follows.
+            g_variant_builder_add(&options, "{sv}", "shortcuts", new_shortcuts(trigger));
             return g_variant_new("(@a{sv})", g_variant_builder_end(&options));
         },
         [this, alive = m_alive, generation, trigger](PortalResponse response) {
             if (!*alive) {
                 return;
             }
+            m_creating = false;
             const std::string session = session_handle_of(response.results.get());
+            bool stale = false;
+            {
+                const std::lock_guard lock(m_call_mutex);
+                stale = generation != m_generation;
+            }
+            if (stale) {
+                // A newer registration or unregister_all came first: this session goes, and
+                // the newer registration, if any, follows once it has gone.
+                m_portal.close_session(session, [this, alive, next = std::exchange(m_next, {})] {
+                    if (*alive && next) {
+                        create_session(next->first, next->second);
+                    }
+                });
+                return;
+            }
             if (response.answer != PortalAnswer::Granted || session.empty()) {
                 report(generation, fail(session_refused));
                 return;
-            }
-            {
-                const std::lock_guard lock(m_call_mutex);
-                if (generation != m_generation) {
-                    // A newer registration or unregister_all came first: this session is stale.
-                    m_portal.close_session(session);
-                    return;
-                }
             }
             m_session = session;
             m_session_generation = generation;
@@ -170,18 +211,8 @@ void PortalGlobalShortcuts::bind(std::uint64_t generation, const std::string& tr
     m_portal.request(
         shortcuts_interface, "BindShortcuts",
         [session, trigger](const std::string& token) {
-            GVariantBuilder properties;
-            g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
-            g_variant_builder_add(&properties, "{sv}", "description",
-                                  g_variant_new_string(shortcut_description));
-            g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
-                                  g_variant_new_string(trigger.c_str()));
-            GVariantBuilder shortcuts;
-            g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-            g_variant_builder_add(&shortcuts, "(s@a{sv})", shortcut_id,
-                                  g_variant_builder_end(&properties));
-            return g_variant_new("(o@a(sa{sv})s@a{sv})", session.c_str(),
-                                 g_variant_builder_end(&shortcuts), "", new_options(token));
+            return g_variant_new("(o@a(sa{sv})s@a{sv})", session.c_str(), new_shortcuts(trigger),
+                                 "", new_options(token));
         },
         [this, alive = m_alive, generation](PortalResponse response) {
             if (!*alive) {
@@ -193,7 +224,14 @@ void PortalGlobalShortcuts::bind(std::uint64_t generation, const std::string& tr
                     response.results ? g_variant_lookup_value(response.results.get(), "shortcuts",
                                                               G_VARIANT_TYPE("a(sa{sv})"))
                                      : nullptr);
-                report(generation, outcome_of(trigger_description_of(shortcuts.get())));
+                const std::string description = trigger_description_of(shortcuts.get());
+                if (description.empty()) {
+                    // Plasma 5.27 bound the keys with the session and answers here with none;
+                    // the session's own list tells what is bound.
+                    list(generation);
+                    return;
+                }
+                report(generation, outcome_of(description));
                 return;
             }
             case PortalAnswer::Cancelled:
@@ -206,19 +244,41 @@ void PortalGlobalShortcuts::bind(std::uint64_t generation, const std::string& tr
         });
 }
 
+void PortalGlobalShortcuts::list(std::uint64_t generation) {
+    const std::string session = m_session;
+    m_portal.request(
+        shortcuts_interface, "ListShortcuts",
+        [session](const std::string& token) {
+            return g_variant_new("(o@a{sv})", session.c_str(), new_options(token));
+        },
+        [this, alive = m_alive, generation](PortalResponse response) {
+            if (!*alive) {
+                return;
+            }
+            if (response.answer != PortalAnswer::Granted) {
+                report(generation, fail(bind_failed));
+                return;
+            }
+            const GVariantPtr shortcuts(
+                response.results ? g_variant_lookup_value(response.results.get(), "shortcuts",
+                                                          G_VARIANT_TYPE("a(sa{sv})"))
+                                 : nullptr);
+            report(generation, outcome_of(trigger_description_of(shortcuts.get())));
+        });
+}
+
 void PortalGlobalShortcuts::subscribe(const char* interface, const char* signal, const char* path) {
     m_subscriptions.push_back(g_dbus_connection_signal_subscribe(
         m_portal.bus(), PortalConnection::service, interface, signal, path, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &PortalGlobalShortcuts::on_signal, this, nullptr));
 }
 
-void PortalGlobalShortcuts::end_session() {
+void PortalGlobalShortcuts::end_session(std::function<void()> ended) {
     for (const guint subscription : m_subscriptions) {
         g_dbus_connection_signal_unsubscribe(m_portal.bus(), subscription);
     }
     m_subscriptions.clear();
-    m_portal.close_session(m_session);
-    m_session.clear();
+    m_portal.close_session(std::exchange(m_session, {}), std::move(ended));
 }
 
 void PortalGlobalShortcuts::report(std::uint64_t generation, const Result<std::string>& outcome) {
