@@ -19,19 +19,13 @@ const std::string not_in_layout =
 const std::string consent_refused =
     "Typing was not allowed in the desktop's dialog, so the text was not typed.";
 
-// Sets the session's keyboard layout as GNOME's keyboard settings do (the keyfile settings of
-// with-gnome, which gnome-shell follows).
-void use_layout(const std::string& layout) {
-    ASSERT_EQ(std::system(("gsettings set org.gnome.desktop.input-sources sources \"[('xkb', '" +
-                           layout + "')]\"")
-                              .c_str()),
-              0);
-    EXPECT_TRUE(eventually([&] {
-        return shell("gsettings get org.gnome.desktop.input-sources sources")
-                   .find("'" + layout + "'") != std::string::npos;
-    }));
-    // gnome-shell applies the layout from the settings' change signal; give it that moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+// The session's keyboard layout (VOXLET_GNOME_LAYOUT of with-gnome), as GNOME's keyboard settings
+// hold it. The layout is the session's from its start: this test reads the settings through the
+// keyfile backend, which sees another program's change only from a running main loop, where
+// GNOME's own backend (dconf) reads every value fresh.
+std::string session_layout() {
+    const auto sources = shell("gsettings get org.gnome.desktop.input-sources sources");
+    return sources.find("'de'") != std::string::npos ? "de" : "us";
 }
 
 // The person at the desktop answers the next remote-desktop consent dialog: "allow" or "refuse".
@@ -102,15 +96,9 @@ struct AllowedKeyboard {
     std::unique_ptr<platform::PortalKeyboard> keyboard;
 };
 
-class GnomeTyping : public ::testing::TestWithParam<std::string> {
-protected:
-    void TearDown() override { use_layout("us"); }
+TEST(GnomeTyping, EveryTextArrivesWholeInOrderOrNotAtAll) {
+    const bool german = session_layout() == "de";
     TempFolder folder;
-};
-
-TEST_P(GnomeTyping, EveryTextArrivesWholeInOrderOrNotAtAll) {
-    const bool german = GetParam() == "de";
-    use_layout(GetParam());
     AllowedKeyboard allowed(folder.path() / "token");
     ASSERT_TRUE(allowed.keyboard);
     auto& keyboard = *allowed.keyboard;
@@ -138,11 +126,6 @@ TEST_P(GnomeTyping, EveryTextArrivesWholeInOrderOrNotAtAll) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800)); // longer than the key repeat delay
     EXPECT_EQ(target.text(), expected);
 }
-
-INSTANTIATE_TEST_SUITE_P(Layouts, GnomeTyping, ::testing::Values("us", "de"),
-                         [](const ::testing::TestParamInfo<std::string>& layout) {
-                             return layout.param;
-                         });
 
 TEST(GnomeConsent, ARefusedDialogTypesNothingAndSaysWhy) {
     TempFolder folder;
