@@ -1,13 +1,10 @@
 // Typing through the desktop portal of a real GNOME session (started by scripts/peers/with-gnome),
-// with GNOME's own portal backend and mutter's keyboard, and the ways the program chooses there.
-#include "platform/linux/desktop_facilities.h"
+// with GNOME's own portal backend and mutter's keyboard.
+#include "gnome_session.h"
 #include "platform/linux/keyboard_portal.h"
-#include "support/desktop_session.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
-
-#include <future>
 
 namespace voxlet::testing {
 namespace {
@@ -27,27 +24,6 @@ std::string session_layout() {
     const auto sources = shell("gsettings get org.gnome.desktop.input-sources sources");
     return sources.find("'de'") != std::string::npos ? "de" : "us";
 }
-
-// The person at the desktop answers the next remote-desktop consent dialog: "allow" or "refuse".
-std::future<int> answer_consent(const std::string& button) {
-    return std::async(std::launch::async, [button] {
-        return std::system((std::string(VOXLET_GNOME_USER) + " answer " + button + " 60").c_str());
-    });
-}
-
-// A native Wayland GTK window with one text view that reports its text and its focus.
-class TextTarget : public ReportingWindow {
-public:
-    TextTarget() : ReportingWindow(VOXLET_WAYLAND_TEXT_TARGET, {}) {}
-    bool focused() {
-        while (const auto line = next_line(std::chrono::seconds(15))) {
-            if (*line == "focused") {
-                return true;
-            }
-        }
-        return false;
-    }
-};
 
 struct LayoutCase {
     const char* name;
@@ -125,6 +101,7 @@ TEST(GnomeTyping, EveryTextArrivesWholeInOrderOrNotAtAll) {
     EXPECT_EQ(target.text_when(expected), expected);
     std::this_thread::sleep_for(std::chrono::milliseconds(800)); // longer than the key repeat delay
     EXPECT_EQ(target.text(), expected);
+    screenshot("gnome-typing-" + session_layout());
 }
 
 TEST(GnomeConsent, ARefusedDialogTypesNothingAndSaysWhy) {
