@@ -57,12 +57,12 @@ NLOHMANN_JSON_SERIALIZE_ENUM(TypingPath, {{TypingPath::X11Keys, "x11"},
 NLOHMANN_JSON_SERIALIZE_ENUM(ClipboardPath, {{ClipboardPath::X11Selection, "x11"},
                                              {ClipboardPath::DataControl, "data_control"},
                                              {ClipboardPath::Win32, "win32"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(ShortcutPath, {{ShortcutPath::X11Grab, "x11"},
-                                            {ShortcutPath::GlobalShortcutsPortal, "portal"},
-                                            {ShortcutPath::CommandLine, "command_line"},
-                                            {ShortcutPath::GnomeCustomShortcut,
-                                             "gnome_custom_shortcut"},
-                                            {ShortcutPath::HotKey, "hot_key"}})
+NLOHMANN_JSON_SERIALIZE_ENUM(ShortcutPath,
+                             {{ShortcutPath::X11Grab, "x11"},
+                              {ShortcutPath::GlobalShortcutsPortal, "portal"},
+                              {ShortcutPath::CommandLine, "command_line"},
+                              {ShortcutPath::GnomeCustomShortcut, "gnome_custom_shortcut"},
+                              {ShortcutPath::HotKey, "hot_key"}})
 NLOHMANN_JSON_SERIALIZE_ENUM(FocusRule, {{FocusRule::SameWindow, "same_window"},
                                          {FocusRule::CurrentFocus, "current_focus"}})
 

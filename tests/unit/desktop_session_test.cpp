@@ -88,10 +88,12 @@ const PortalBackend gnome = parse_portal_file(
     "UseIn=gnome\n");
 
 TEST(PortalFile, ReadsTheInterfacesAndDesktopsOfItsPortalGroupOnly) {
-    EXPECT_EQ(gnome.interfaces, (std::vector<std::string>{"org.freedesktop.impl.portal.Account",
-                                                          "org.freedesktop.impl.portal.RemoteDesktop"}));
+    EXPECT_EQ(gnome.interfaces,
+              (std::vector<std::string>{"org.freedesktop.impl.portal.Account",
+                                        "org.freedesktop.impl.portal.RemoteDesktop"}));
     EXPECT_EQ(gnome.use_in, std::vector<std::string>{"gnome"});
-    const auto other = parse_portal_file("[other]\nInterfaces=a\nUseIn=b\n[portal]\nUseIn = x ; y\r\n");
+    const auto other =
+        parse_portal_file("[other]\nInterfaces=a\nUseIn=b\n[portal]\nUseIn = x ; y\r\n");
     EXPECT_TRUE(other.interfaces.empty());
     EXPECT_EQ(other.use_in, (std::vector<std::string>{"x", "y"}));
 }
@@ -115,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BackendCase{"KdeOnKde", {.desktops = {"KDE"}, .installed = {kde, gnome}}, true, true},
         // The frontend would fall back to KDE's backend under sway and for GNOME's shortcut.
-        BackendCase{"KdeUnderSway", {.desktops = {"sway"}, .installed = {kde, gnome}}, false, false},
+        BackendCase{
+            "KdeUnderSway", {.desktops = {"sway"}, .installed = {kde, gnome}}, false, false},
         BackendCase{"KdeUnderGnome",
                     {.desktops = {"ubuntu", "GNOME"}, .installed = {kde, gnome}},
                     false,

@@ -53,7 +53,8 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 bool names(const std::vector<std::string>& list, std::string_view name) {
-    return std::ranges::any_of(list, [name](const std::string& item) { return same_name(item, name); });
+    return std::ranges::any_of(list,
+                               [name](const std::string& item) { return same_name(item, name); });
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -93,7 +94,8 @@ domain::DesktopPaths choose_desktop_paths(const SessionOffers& offers) {
     if (offers.global_shortcuts_portal) {
         paths.shortcut = ShortcutPath::GlobalShortcutsPortal;
     } else {
-        paths.shortcut = offers.gnome ? ShortcutPath::GnomeCustomShortcut : ShortcutPath::CommandLine;
+        paths.shortcut =
+            offers.gnome ? ShortcutPath::GnomeCustomShortcut : ShortcutPath::CommandLine;
     }
     // Only the compositor's list of windows says which one is focused; without it the rule that
     // the focus must not have moved cannot be checked, so the text goes where the user is now.
