@@ -16,8 +16,8 @@ namespace {
 
 constexpr std::array<const char*, 5> text_types{"text/plain;charset=utf-8", "text/plain",
                                                 "UTF8_STRING", "TEXT", "STRING"};
-// What of the person's clipboard is kept: larger contents (a big image, say) are not copied
-// into this program, and the clipboard is then left empty after the paste rather than cut short.
+// The most of the person's clipboard kept aside: larger contents (a big image, say) are not
+// copied into this program, and the clipboard is then not lent.
 constexpr std::size_t most_kept = 32 * 1024 * 1024;
 constexpr auto read_limit = std::chrono::seconds(2);
 constexpr auto write_limit = std::chrono::seconds(2);
@@ -124,7 +124,7 @@ WaylandPasteClipboard::~WaylandPasteClipboard() {
     (void)m_connection.flush();
 }
 
-WaylandPasteClipboard::Contents WaylandPasteClipboard::read_selection() {
+std::optional<WaylandPasteClipboard::Contents> WaylandPasteClipboard::read_selection() {
     // The clipboard as the compositor last announced it.
     (void)m_connection.sync(std::chrono::seconds(2));
     Contents contents;
@@ -140,14 +140,14 @@ WaylandPasteClipboard::Contents WaylandPasteClipboard::read_selection() {
     for (const auto& type : types) {
         int pipe_ends[2];
         if (pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) != 0) {
-            return {};
+            return std::nullopt;
         }
         {
             const auto dispatch = m_connection.hold_dispatch();
             if (m_selection == nullptr) {
                 close(pipe_ends[0]);
                 close(pipe_ends[1]);
-                return {};
+                return std::nullopt;
             }
             zwlr_data_control_offer_v1_receive(m_selection, type.c_str(), pipe_ends[1]);
         }
@@ -158,7 +158,7 @@ WaylandPasteClipboard::Contents WaylandPasteClipboard::read_selection() {
         auto data = read_all(pipe_ends[0], budget);
         close(pipe_ends[0]);
         if (!data) {
-            return {};
+            return std::nullopt;
         }
         budget -= data->size();
         contents.emplace_back(type, std::move(*data));
@@ -201,7 +201,12 @@ Status WaylandPasteClipboard::lend(const std::string& text) {
             return fail("The clipboard could not be used to paste the text.");
         }
     }
-    m_kept = read_selection();
+    auto kept = read_selection();
+    if (!kept) {
+        return fail(
+            "What is on the clipboard could not be kept aside, so the text was not pasted.");
+    }
+    m_kept = std::move(*kept);
     {
         const std::lock_guard lock(m_taken_mutex);
         m_taken = false;

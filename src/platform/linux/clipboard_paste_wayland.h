@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,9 +20,10 @@ struct zwlr_data_control_offer_v1;
 namespace voxlet::platform {
 
 // The clipboard lent for a paste through the data-control protocol, which lets a program in the
-// background read and set it: every type of the person's contents is read and kept (up to a
-// limit), the text is offered, and the kept contents are offered again once the text was taken.
-// They then stay on the clipboard while Voxlet runs, or until another program copies.
+// background read and set it: every type of the person's contents is read and kept, the text is
+// offered, and the kept contents are offered again once the text was taken. They then stay on the
+// clipboard while Voxlet runs, or until another program copies. Contents that cannot be kept
+// whole (too large, or their owner does not answer) are not replaced: nothing is lent.
 class WaylandPasteClipboard final : public PasteClipboard {
 public:
     // Fails where the compositor offers no data control or the session has no seat.
@@ -37,7 +39,8 @@ private:
     using Contents = std::vector<std::pair<std::string, std::string>>; // type, data
 
     explicit WaylandPasteClipboard(WaylandConnection& connection) : m_connection(connection) {}
-    Contents read_selection();
+    // None when the contents could not be read whole.
+    std::optional<Contents> read_selection();
     void offer(Contents contents, bool lent);
 
     static void on_data_offer(void* data, zwlr_data_control_device_v1* device,

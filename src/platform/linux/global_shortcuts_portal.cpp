@@ -2,6 +2,7 @@
 
 #include "platform/linux/global_shortcuts_bindings.h"
 #include "platform/linux/portal_trigger.h"
+#include "platform/linux/shortcut_keys_kde.h"
 
 #include <string_view>
 #include <utility>
@@ -202,7 +203,10 @@ void PortalGlobalShortcuts::create_session(std::uint64_t generation, const std::
             subscribe(shortcuts_interface, "Deactivated", PortalConnection::object_path);
             subscribe(shortcuts_interface, "ShortcutsChanged", PortalConnection::object_path);
             subscribe(session_interface, "Closed", m_session.c_str());
-            bind(generation, trigger);
+            // A session of the same name may find its keys bound from an earlier start (Plasma
+            // 5.27 binds them with the session, and keeps them); binding again would open the
+            // desktop's shortcut settings each time, so only a session without keys binds.
+            list(generation, [this, generation, trigger] { bind(generation, trigger); });
         });
 }
 
@@ -226,12 +230,12 @@ void PortalGlobalShortcuts::bind(std::uint64_t generation, const std::string& tr
                                      : nullptr);
                 const std::string description = trigger_description_of(shortcuts.get());
                 if (description.empty()) {
-                    // Plasma 5.27 bound the keys with the session and answers here with none;
-                    // the session's own list tells what is bound.
-                    list(generation);
+                    // Plasma 5.27 answers here with none; the session's own list tells what is
+                    // bound.
+                    list(generation, {});
                     return;
                 }
-                report(generation, outcome_of(description));
+                report(generation, checked_outcome(description));
                 return;
             }
             case PortalAnswer::Cancelled:
@@ -244,27 +248,46 @@ void PortalGlobalShortcuts::bind(std::uint64_t generation, const std::string& tr
         });
 }
 
-void PortalGlobalShortcuts::list(std::uint64_t generation) {
+void PortalGlobalShortcuts::list(std::uint64_t generation, std::function<void()> when_unbound) {
     const std::string session = m_session;
     m_portal.request(
         shortcuts_interface, "ListShortcuts",
         [session](const std::string& token) {
             return g_variant_new("(o@a{sv})", session.c_str(), new_options(token));
         },
-        [this, alive = m_alive, generation](PortalResponse response) {
+        [this, alive = m_alive, generation,
+         when_unbound = std::move(when_unbound)](PortalResponse response) {
             if (!*alive) {
+                return;
+            }
+            const GVariantPtr shortcuts(response.answer == PortalAnswer::Granted && response.results
+                                            ? g_variant_lookup_value(response.results.get(),
+                                                                     "shortcuts",
+                                                                     G_VARIANT_TYPE("a(sa{sv})"))
+                                            : nullptr);
+            auto outcome = checked_outcome(trigger_description_of(shortcuts.get()));
+            if (!outcome && when_unbound) {
+                when_unbound();
                 return;
             }
             if (response.answer != PortalAnswer::Granted) {
                 report(generation, fail(bind_failed));
                 return;
             }
-            const GVariantPtr shortcuts(
-                response.results ? g_variant_lookup_value(response.results.get(), "shortcuts",
-                                                          G_VARIANT_TYPE("a(sa{sv})"))
-                                 : nullptr);
-            report(generation, outcome_of(trigger_description_of(shortcuts.get())));
+            report(generation, outcome);
         });
+}
+
+Result<std::string> PortalGlobalShortcuts::checked_outcome(const std::string& description) const {
+    // A description is no proof of keys on Plasma 5.27, whose portal repeats the offered trigger
+    // when its shortcut service gave the keys to another component; that service knows.
+    if (!description.empty()) {
+        if (const auto has_keys = kde_shortcut_has_keys(m_portal.bus(), session_token, shortcut_id);
+            has_keys && !*has_keys) {
+            return fail(no_keys);
+        }
+    }
+    return outcome_of(description);
 }
 
 void PortalGlobalShortcuts::subscribe(const char* interface, const char* signal, const char* path) {
@@ -319,7 +342,7 @@ void PortalGlobalShortcuts::on_signal(GDBusConnection* /*bus*/, const gchar* /*s
         if (shortcuts->m_session != session) {
             return;
         }
-        shortcuts->report(generation, outcome_of(trigger_description_of(list)));
+        shortcuts->report(generation, shortcuts->checked_outcome(trigger_description_of(list)));
         return;
     }
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) {

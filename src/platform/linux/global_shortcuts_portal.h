@@ -39,7 +39,10 @@ private:
     // On the portal connection's thread.
     void create_session(std::uint64_t generation, const std::string& trigger);
     void bind(std::uint64_t generation, const std::string& trigger);
-    void list(std::uint64_t generation);
+    // Reports the keys the session's list holds; without any, runs `when_unbound` instead where
+    // given.
+    void list(std::uint64_t generation, std::function<void()> when_unbound);
+    [[nodiscard]] Result<std::string> checked_outcome(const std::string& description) const;
     void end_session(std::function<void()> ended = {});
     void report(std::uint64_t generation, const Result<std::string>& outcome);
     void press(std::uint64_t generation, ShortcutState state);

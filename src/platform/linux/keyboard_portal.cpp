@@ -37,6 +37,7 @@ const char* const not_in_layout =
     "The keyboard layout in use cannot type every character of the text, so none of it was typed.";
 constexpr std::uint32_t left_shift = 42;   // evdev's KEY_LEFTSHIFT
 constexpr std::uint32_t left_control = 29; // evdev's KEY_LEFTCTRL
+constexpr std::uint32_t us_v_key = 47;     // evdev's KEY_V
 const char* const paste_not_taken =
     "The focused program did not take the pasted text, so it was not typed.";
 
@@ -263,17 +264,18 @@ TypingResult PortalKeyboard::type_text(const std::string& text) {
 
 TypingResult PortalKeyboard::paste(const std::string& session, const std::string& text,
                                    const LayoutKeys& layout) {
-    const auto v = layout.keys_of(U'v');
-    if (!m_paste || !v) {
+    if (!m_paste) {
         return fail(not_in_layout);
     }
+    // Programs match Control+V by the V of the layout in use, or, where that layout has no V
+    // (Cyrillic, Greek), by the key that holds it in the US layout.
+    const KeyStroke v = layout.keys_of(U'v').value_or(KeyStroke{.key = us_v_key, .modifiers = {}});
     if (auto lent = m_paste->lend(text); !lent) {
         return TypingFailure(lent.error());
     }
-    // Control+V is the paste of nearly every program; its V is where the layout has it, since
-    // programs read their shortcuts by the key's symbol.
+    // Control+V is the paste of nearly every program.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> events{{left_control, key_pressed}};
-    add_stroke(events, *v);
+    add_stroke(events, v);
     events.emplace_back(left_control, key_released);
     const auto sent = send_keys(session, std::move(events));
     const bool taken =

@@ -2,6 +2,7 @@
 
 #include "base/c_handle.h"
 
+#include <algorithm>
 #include <array>
 #include <xkbcommon/xkbcommon.h>
 
@@ -21,10 +22,23 @@ struct ModifierKey {
     xkb_mod_mask_t mask = 0;
 };
 
-// The first key whose first level is `symbol`, with the modifiers holding it sets.
-std::optional<ModifierKey> modifier_key(xkb_keymap* keymap, xkb_keysym_t symbol) {
-    const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
+// The last key code X11 programs (under XWayland) can read; keys past it reach only Wayland ones.
+constexpr xkb_keycode_t last_x11_key = 255;
+
+// The key `preferred` (a real keyboard's, such as RALT) or else the first whose first level is
+// `symbol`, with the modifiers holding it sets.
+std::optional<ModifierKey> modifier_key(xkb_keymap* keymap, const char* preferred,
+                                        xkb_keysym_t symbol) {
+    std::vector<xkb_keycode_t> candidates;
+    if (const xkb_keycode_t named = xkb_keymap_key_by_name(keymap, preferred);
+        named != XKB_KEYCODE_INVALID) {
+        candidates.push_back(named);
+    }
+    const xkb_keycode_t last = std::min(xkb_keymap_max_keycode(keymap), last_x11_key);
     for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap); key <= last; ++key) {
+        candidates.push_back(key);
+    }
+    for (const xkb_keycode_t key : candidates) {
         const xkb_keysym_t* symbols = nullptr;
         if (xkb_keymap_key_get_syms_by_level(keymap, key, 0, 0, &symbols) != 1 ||
             symbols[0] != symbol) {
@@ -62,8 +76,8 @@ Result<LayoutKeys> LayoutKeys::create(const LayoutName& name) {
     }
     // The modifier keys a stroke may hold: each combination of Shift and AltGr the layout has,
     // fewest first.
-    const auto shift = modifier_key(keymap.get(), XKB_KEY_Shift_L);
-    const auto level3 = modifier_key(keymap.get(), XKB_KEY_ISO_Level3_Shift);
+    const auto shift = modifier_key(keymap.get(), "LFSH", XKB_KEY_Shift_L);
+    const auto level3 = modifier_key(keymap.get(), "RALT", XKB_KEY_ISO_Level3_Shift);
     std::vector<std::pair<xkb_mod_mask_t, std::vector<std::uint32_t>>> holds{{0, {}}};
     if (shift) {
         holds.push_back({shift->mask, {shift->key - evdev_offset}});
@@ -77,7 +91,9 @@ Result<LayoutKeys> LayoutKeys::create(const LayoutName& name) {
     }
 
     LayoutKeys keys;
-    const xkb_keycode_t last = xkb_keymap_max_keycode(keymap.get());
+    // Only keys every program can read: a character on a key past them (a Euro key) is typed
+    // with the key a keyboard has for it, or not by key at all.
+    const xkb_keycode_t last = std::min(xkb_keymap_max_keycode(keymap.get()), last_x11_key);
     for (const auto& [mask, modifiers] : holds) {
         for (xkb_keycode_t key = xkb_keymap_min_keycode(keymap.get()); key <= last; ++key) {
             // The keymap holds only the one layout named, so its first group is that layout.

@@ -20,6 +20,10 @@
 namespace voxlet::testing {
 namespace {
 
+const std::string no_keys =
+    "The desktop bound no keys to Voxlet's shortcut. Choose them for Voxlet in the desktop's "
+    "keyboard settings, or bind voxlet --start to a key press and voxlet --stop to its release "
+    "there.";
 const std::string not_in_layout =
     "The keyboard layout in use cannot type every character of the text, so none of it was typed.";
 
@@ -35,7 +39,7 @@ const LayoutCase layout_cases[] = {
     {"a leading z and y", "zebra yak", true, true},
     {"ASCII", "Hello, World! 0123456789 ()[]{}<>@#$%&*_+=|\\/?~'\";:-", true, true},
     {"umlauts and sharp s", "Gr\u00fc\u00dfe, \u00c4rger, \u00d6l, \u00dcbel", false, true},
-    {"the euro", "5 \u20ac", true, true},
+    {"the euro", "5 \u20ac", false, true},
     {"typographic quotes and dashes", "\u201equoted\u201c \u2013 and \u2014", false, true},
     {"accented capitals", "\u00c9cole \u00c0 \u00c7a", false, false},
     {"CJK", "\u4e2d\u6587", false, false},
@@ -138,19 +142,18 @@ struct Heard {
 // The program's shortcut as one start of it makes it.
 class ProgramShortcut {
 public:
-    explicit ProgramShortcut(Heard& heard)
+    explicit ProgramShortcut(Heard& heard, const std::string& combination = "Control+Alt+Space")
         : m_connection(PortalConnection::create().value()),
           m_shortcuts(platform::PortalGlobalShortcuts::create(*m_connection).value()) {
         m_shortcuts->set_binding_listener([&heard](const Result<std::string>& outcome) {
             const std::lock_guard lock(heard.mutex);
             heard.outcomes.push_back(outcome ? *outcome : "failed: " + outcome.error().text());
         });
-        EXPECT_TRUE(
-            m_shortcuts->register_shortcut(*shortcuts::parse_accelerator("Control+Alt+Space"),
-                                           [&heard](platform::ShortcutState state) {
-                                               const std::lock_guard lock(heard.mutex);
-                                               heard.presses.push_back(state);
-                                           }));
+        EXPECT_TRUE(m_shortcuts->register_shortcut(*shortcuts::parse_accelerator(combination),
+                                                   [&heard](platform::ShortcutState state) {
+                                                       const std::lock_guard lock(heard.mutex);
+                                                       heard.presses.push_back(state);
+                                                   }));
     }
 
 private:
@@ -181,6 +184,14 @@ void expect_press_and_release(Heard& heard, PhysicalKeys& keys,
     ASSERT_EQ(presses.size(), before + 2);
     EXPECT_EQ(presses[before], ShortcutState::Pressed);
     EXPECT_EQ(presses[before + 1], ShortcutState::Released);
+}
+
+TEST(KdeShortcut, AKeyTheDesktopAlreadyUsesBindsNothingAndSaysSo) {
+    // Alt+F4 closes the window in kwin's own shortcuts. In a session of its own (see the suite's
+    // CMakeLists.txt): the desktop keeps an action's keys, none included, for its next sessions.
+    Heard heard;
+    ProgramShortcut shortcut(heard, "Alt+F4");
+    EXPECT_EQ(outcome_after(heard, 0), "failed: " + no_keys);
 }
 
 // One start of the program, run in a process of its own by the test below: it binds the
@@ -243,6 +254,13 @@ TEST(KdeShortcut, FollowsATriggerChangedInTheDesktopsSettings) {
               0);
     EXPECT_EQ(outcome_after(heard, 1), "Ctrl+Alt+D");
     expect_press_and_release(heard, keys, {KEY_LEFTCTRL, KEY_LEFTALT, KEY_D});
+
+    // Keys removed there leave the shortcut unavailable, with the way to bind it.
+    ASSERT_EQ(std::system("busctl --user call org.kde.kglobalaccel /kglobalaccel "
+                          "org.kde.KGlobalAccel setForeignShortcut asai 4 voxlet_dictation "
+                          "dictation voxlet_dictation 'Start and stop a dictation' 0 >/dev/null"),
+              0);
+    EXPECT_EQ(outcome_after(heard, 2), "failed: " + no_keys);
 }
 
 } // namespace

@@ -101,6 +101,29 @@ TEST_F(KdeDictation, HoldingTheShortcutDictatesIntoTheFocusedWindow) {
     EXPECT_EQ(target.text_when(text), text);
 }
 
+TEST_F(KdeDictation, InToggleModeOnePressStartsAndTheNextStops) {
+    TextTarget target;
+    ASSERT_TRUE(target.focused());
+    PhysicalKeys keys;
+    ASSERT_TRUE(keys.ready());
+    composed->settings.values.with([](auto& s) { s.mode = settings::Mode::Toggle; });
+    ASSERT_TRUE(program::apply_current_shortcut(*composed));
+    ASSERT_TRUE(eventually([this] { return shortcut_state()["available"] == true; }));
+
+    keys.press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE});
+    keys.release({KEY_SPACE, KEY_LEFTALT, KEY_LEFTCTRL});
+    ASSERT_TRUE(eventually([this] { return running(); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_TRUE(running()) << "the release does not stop a toggled dictation";
+    keys.press({KEY_LEFTCTRL, KEY_LEFTALT, KEY_SPACE});
+    keys.release({KEY_SPACE, KEY_LEFTALT, KEY_LEFTCTRL});
+    ASSERT_TRUE(eventually([this] { return !running(); }));
+    const auto result = fakes.shell.events_named(app::events::dictation_state).back().payload;
+    ASSERT_EQ(result["phase"], "success") << result.dump();
+    const auto text = result["text"].get<std::string>();
+    EXPECT_EQ(target.text_when(text), text);
+}
+
 } // namespace
 } // namespace voxlet::testing
 
