@@ -37,7 +37,7 @@ const LayoutCase layout_cases[] = {
     {"a leading z and y", "zebra yak", true, true},
     {"ASCII", "Hello, World! 0123456789 ()[]{}<>@#$%&*_+=|\\/?~'\";:-", true, true},
     {"umlauts and sharp s", "Gr\u00fc\u00dfe, \u00c4rger, \u00d6l, \u00dcbel", false, true},
-    {"the euro", "5 \u20ac", true, true},
+    {"the euro", "5 \u20ac", false, true},
     {"typographic quotes and dashes", "\u201equoted\u201c \u2013 and \u2014", false, true},
     {"accented capitals", "\u00c9cole \u00c0 \u00c7a", false, false},
     {"CJK", "\u4e2d\u6587", false, false},
