@@ -73,9 +73,10 @@ Result<ChosenTranscriber> create_transcriber(const TranscriberOptions& options) 
         } else {
             notice += " Dictating with the digest transcriber (no recogniser is installed)";
         }
-        notice += options.model.empty()
-                      ? "; fetch the model with: voxlet-fetch-model " +
-                            std::string(default_whisper_model) + "."
+        // A file named as whisper.cpp's repository names its models can be fetched again.
+        const std::string stem = model.stem().string();
+        notice += stem.starts_with("ggml-") && model.extension() == ".bin"
+                      ? "; fetch the model with: voxlet-fetch-model " + stem.substr(5) + "."
                       : ".";
         auto fallback = pocketsphinx_available()
                             ? create_pocketsphinx_transcriber()

@@ -124,7 +124,7 @@ TEST_F(WhisperService, BrokenModelFallsBackToPocketsphinx) {
     ScratchFolder folder;
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        auto model = folder.path() / "ggml-broken.bin";
+        auto model = folder.path() / "broken-model.bin";
         std::filesystem::remove(model);
         if (row.content) {
             std::ofstream(model, std::ios::binary) << *row.content;
