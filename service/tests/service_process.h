@@ -27,6 +27,7 @@ public:
     const std::string& ca_file() const { return m_ca_file; }
     const std::string& control_token() const { return m_control_token; }
     unsigned short port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
     // The JSON line the service printed when it started listening.
     const nlohmann::json& start_line() const { return m_start_line; }
     // True while the process has not exited.
