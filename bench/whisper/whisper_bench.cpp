@@ -27,8 +27,10 @@ double cpu_seconds(pid_t pid) {
     std::string field;
     unsigned long long user = 0, system = 0;
     for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) user = std::stoull(field);
-        if (i == 15) system = std::stoull(field);
+        if (i == 14)
+            user = std::stoull(field);
+        if (i == 15)
+            system = std::stoull(field);
     }
     return static_cast<double>(user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
@@ -96,8 +98,7 @@ int main(int argc, char** argv) {
     std::cout << nlohmann::json{{"median_ms", latencies[latencies.size() / 2]},
                                 {"min_ms", latencies.front()},
                                 {"max_ms", latencies.back()},
-                                {"cpu_seconds_per_audio_second",
-                                 cpu / runs / audio_seconds},
+                                {"cpu_seconds_per_audio_second", cpu / runs / audio_seconds},
                                 {"peak_memory_mb", peak_memory_mb(service.pid())},
                                 {"audio_seconds", audio_seconds},
                                 {"transcriber", service.start_line()["transcriber"]},

@@ -111,12 +111,12 @@ int main(int argc, char** argv) {
         }
     });
 
-    nlohmann::json start_line{{"base_url", base_url},
-                                {"ca_file",
-                                 std::filesystem::absolute(files->ca_certificate).string()},
-                                {"control_token", context.control_token},
-                                {"transcriber", transcriber->name},
-                                {"transcriber_notice", transcriber->notice}};
+    nlohmann::json start_line{
+        {"base_url", base_url},
+        {"ca_file", std::filesystem::absolute(files->ca_certificate).string()},
+        {"control_token", context.control_token},
+        {"transcriber", transcriber->name},
+        {"transcriber_notice", transcriber->notice}};
     if (transcriber->threads > 0) {
         start_line["transcriber_threads"] = transcriber->threads;
     }

@@ -19,9 +19,7 @@ constexpr int silence_threshold = 256;
 class FixedTranscriber final : public Transcriber {
 public:
     explicit FixedTranscriber(std::string text) : m_text(std::move(text)) {}
-    Transcript transcribe(std::string_view, std::string_view) override {
-        return {true, m_text};
-    }
+    Transcript transcribe(std::string_view, std::string_view) override { return {true, m_text}; }
 
 private:
     std::string m_text;
@@ -80,8 +78,8 @@ Result<ChosenTranscriber> create_transcriber(const TranscriberOptions& options) 
                       : ".";
         auto fallback = pocketsphinx_available()
                             ? create_pocketsphinx_transcriber()
-                            : Result<std::unique_ptr<Transcriber>>(
-                                  std::unique_ptr<Transcriber>(std::make_unique<DigestTranscriber>()));
+                            : Result<std::unique_ptr<Transcriber>>(std::unique_ptr<Transcriber>(
+                                  std::make_unique<DigestTranscriber>()));
         if (!fallback) {
             return fallback.error();
         }

@@ -29,10 +29,10 @@ public:
 
 // What the command line asks for.
 struct TranscriberOptions {
-    std::string name;                 // "whisper", "pocketsphinx", "digest", "fixed:TEXT"; empty: the best
-    std::filesystem::path model;      // a whisper model file; empty: the default one in the cache
-    std::filesystem::path model_dir;  // where fetched models live
-    int threads = 0;                  // whisper's decoding threads; 0: fitted to the machine
+    std::string name; // "whisper", "pocketsphinx", "digest", "fixed:TEXT"; empty: the best
+    std::filesystem::path model;     // a whisper model file; empty: the default one in the cache
+    std::filesystem::path model_dir; // where fetched models live
+    int threads = 0;                 // whisper's decoding threads; 0: fitted to the machine
 };
 
 struct ChosenTranscriber {

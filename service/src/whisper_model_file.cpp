@@ -1,9 +1,8 @@
 #include "whisper_model_file.h"
 
-#include <ggml.h>
-
 #include <cstring>
 #include <fstream>
+#include <ggml.h>
 
 namespace voxlet::service {
 

@@ -1,12 +1,11 @@
 #include "whisper_recogniser.h"
 
-#include <whisper.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <thread>
+#include <whisper.h>
 
 namespace voxlet::service {
 
@@ -51,8 +50,11 @@ std::string valid_utf8(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                                                  : (lead >> 3) == 0x1E ? 4 : 0;
+        std::size_t length = lead < 0x80           ? 1
+                             : (lead >> 5) == 0x6  ? 2
+                             : (lead >> 4) == 0xE  ? 3
+                             : (lead >> 3) == 0x1E ? 4
+                                                   : 0;
         bool valid = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; valid && k < length; ++k) {
             valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -64,7 +66,8 @@ std::string valid_utf8(std::string_view text) {
                 code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
             }
             static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-            valid = code >= smallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+            valid =
+                code >= smallest[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
         }
         if (valid) {
             out.append(text.substr(i, length));
@@ -105,8 +108,8 @@ int WhisperRecogniser::audio_context_for(std::size_t samples) {
     return context >= full_audio_context ? 0 : context;
 }
 
-Result<std::unique_ptr<WhisperRecogniser>> WhisperRecogniser::load(
-    const std::filesystem::path& model, int threads) {
+Result<std::unique_ptr<WhisperRecogniser>>
+WhisperRecogniser::load(const std::filesystem::path& model, int threads) {
     auto shape = check_whisper_model_file(model);
     if (!shape) {
         return shape.error();
@@ -122,9 +125,9 @@ Result<std::unique_ptr<WhisperRecogniser>> WhisperRecogniser::load(
     if (!context) {
         return Sentence{"whisper could not load the model " + model.string() + "."};
     }
-    return std::unique_ptr<WhisperRecogniser>(new WhisperRecogniser(
-        std::unique_ptr<whisper_context, WhisperContextDeleter>(context), *shape,
-        threads > 0 ? threads : default_whisper_threads()));
+    return std::unique_ptr<WhisperRecogniser>(
+        new WhisperRecogniser(std::unique_ptr<whisper_context, WhisperContextDeleter>(context),
+                              *shape, threads > 0 ? threads : default_whisper_threads()));
 }
 
 std::optional<Sentence> WhisperRecogniser::refuse_language(std::string_view language) const {

@@ -16,7 +16,8 @@ std::string quoted(const std::filesystem::path& path) {
 } // namespace
 
 ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "voxlet-whisper.XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "voxlet-whisper.XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
         throw std::runtime_error("Could not make a scratch folder.");
     }
@@ -55,9 +56,8 @@ std::string spoken(const std::string& sentence) {
     ScratchFolder folder;
     auto wav = folder.path() / "speech.wav";
     auto raw = folder.path() / "speech.raw";
-    std::string command = "flite -voice slt -t '" + sentence + "' -o " + quoted(wav) +
-                          " && sox " + quoted(wav) + " -r 16000 -c 1 -b 16 -e signed -L " +
-                          quoted(raw);
+    std::string command = "flite -voice slt -t '" + sentence + "' -o " + quoted(wav) + " && sox " +
+                          quoted(wav) + " -r 16000 -c 1 -b 16 -e signed -L " + quoted(raw);
     if (std::system(command.c_str()) != 0) {
         return {};
     }

@@ -90,8 +90,8 @@ TEST(WhisperReference, SameTokensAsWhisperCli) {
 
         auto wav = folder.path() / "speech.wav";
         write_wav(wav, pcm);
-        auto reference = reference_tokens(model, wav, row.language, row.threads,
-                                          decoded->audio_context, folder);
+        auto reference =
+            reference_tokens(model, wav, row.language, row.threads, decoded->audio_context, folder);
         ASSERT_FALSE(reference.empty());
         // whisper-cli joins the tokens that together make one UTF-8 character into one entry
         // with the first one's id; the recogniser's tokens are grouped the same way to compare.
@@ -115,8 +115,8 @@ TEST(WhisperText, EveryTranscriptIsValidUtf8) {
         {"plain words", "plain words"},
         {"Gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
          "Gr\xC3\xBC\xC3\x9F \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80"},
-        {"cut \xE6\x97", "cut " + replacement + replacement},      // a character's first half
-        {"\x97\xA5 tail", replacement + replacement + " tail"},    // its second half
+        {"cut \xE6\x97", "cut " + replacement + replacement},   // a character's first half
+        {"\x97\xA5 tail", replacement + replacement + " tail"}, // its second half
         {"over\xC0\xAFlong", "over" + replacement + replacement + "long"},
         {"surrogate \xED\xA0\x80", "surrogate " + replacement + replacement + replacement},
         {"beyond \xF4\x90\x80\x80",

@@ -23,11 +23,12 @@ std::vector<std::string> frames_of(const std::string& audio) {
 
 nlohmann::json create_dictation(TestClient& client, const std::string& token,
                                 const std::string& language, unsigned* status) {
-    HttpReply reply = client.post("/desktop/dictations",
-                                  {{"request_id", "3a1c7e52-95d4-4a49-8f0e-0c8f2b6d4e11"},
-                                   {"language", language},
-                                   {"client", {{"os", "linux"}, {"arch", "x86_64"}, {"version", "0.1.3"}}}},
-                                  token);
+    HttpReply reply =
+        client.post("/desktop/dictations",
+                    {{"request_id", "3a1c7e52-95d4-4a49-8f0e-0c8f2b6d4e11"},
+                     {"language", language},
+                     {"client", {{"os", "linux"}, {"arch", "x86_64"}, {"version", "0.1.3"}}}},
+                    token);
     *status = reply.status;
     return reply.json();
 }
@@ -60,8 +61,7 @@ TEST_F(WhisperService, DictatesInTheChosenLanguageAndRefusesUnknownOnes) {
 
     std::map<std::string, std::string> heard;
     for (const char* language : {"en", "de", "ja", "auto"}) {
-        Dictated dictated =
-            dictate(client, signed_in.access_token, frames_of(m_speech), language);
+        Dictated dictated = dictate(client, signed_in.access_token, frames_of(m_speech), language);
         EXPECT_EQ(dictated.result["state"], "complete") << language << ": " << dictated.result;
         ASSERT_TRUE(dictated.result["text"].is_string()) << language;
         heard[language] = dictated.result["text"];
@@ -141,8 +141,7 @@ TEST_F(WhisperService, BrokenModelFallsBackToPocketsphinx) {
             SignedIn signed_in = sign_in(client, service);
             Dictated dictated = dictate(client, signed_in.access_token, frames_of(m_speech));
             EXPECT_EQ(dictated.result["state"], "complete");
-            EXPECT_NE(dictated.result["text"].get<std::string>().find("weather"),
-                      std::string::npos)
+            EXPECT_NE(dictated.result["text"].get<std::string>().find("weather"), std::string::npos)
                 << dictated.result;
         }
     }
