@@ -33,7 +33,9 @@ std::filesystem::path generated_whisper_model(const std::string& shape) {
     const std::filesystem::path vocabulary = VOXLET_GPT2_VOCABULARY;
     const std::filesystem::path model =
         std::filesystem::path(VOXLET_TEST_MODEL_DIR) / ("ggml-" + shape + "-random.bin");
-    if (std::filesystem::exists(model)) {
+    std::error_code error;
+    const auto made = std::filesystem::last_write_time(model, error);
+    if (!error && made >= std::filesystem::last_write_time(VOXLET_MAKE_WHISPER_MODEL)) {
         return model;
     }
     if (!std::filesystem::exists(vocabulary)) {
