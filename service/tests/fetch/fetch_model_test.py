@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 FETCH = pathlib.Path(__file__).resolve().parents[2] / "voxlet-fetch-model"
@@ -20,7 +21,8 @@ MODEL_SHA1 = hashlib.sha1(MODEL).hexdigest()
 
 class Repository(http.server.BaseHTTPRequestHandler):
     """Serves MODEL as /ok/ggml-NAME.bin with byte ranges; /cut/ stops after a third of what it
-    should send; /wrong/ sends other bytes; anything else is 404. Every Range header is noted."""
+    should send; /slow/ takes about four seconds; /wrong/ sends other bytes; anything else is 404.
+    Every Range header is noted."""
 
     ranges = []
 
@@ -29,7 +31,7 @@ class Repository(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         mode, _, name = self.path.strip("/").partition("/")
-        if mode not in ("ok", "cut", "wrong") or not re.fullmatch(r"ggml-[\w.-]+\.bin", name):
+        if mode not in ("ok", "cut", "slow", "wrong") or not re.fullmatch(r"ggml-[\w.-]+\.bin", name):
             self.send_error(404)
             return
         body = MODEL if mode != "wrong" else bytes(reversed(MODEL))
@@ -54,6 +56,8 @@ class Repository(http.server.BaseHTTPRequestHandler):
             rest = rest[: len(rest) // 3]
         for at in range(0, len(rest), 64 * 1024):
             self.wfile.write(rest[at : at + 64 * 1024])
+            if mode == "slow":
+                time.sleep(0.08)
         if mode == "cut":
             self.close_connection = True
 
@@ -156,6 +160,26 @@ class FetchModel(unittest.TestCase):
                                  "voxlet-fetch-model: " + sentence.format(
                                      base=self.base, models=self.models))
                 self.assertEqual(self.cache_files(), [])
+
+    @unittest.skipUnless(os.environ.get("DISPLAY"), "needs an X display (run under with-xvfb)")
+    def test_window_shows_the_progress_where_the_menu_entry_started_it(self):
+        fetch = subprocess.Popen(
+            [str(FETCH), "--progress", "window", "--sha1", MODEL_SHA1, "small"],
+            env=dict(os.environ, XDG_CACHE_HOME=self.cache.name, CURL_CA_BUNDLE=str(self.cert),
+                     VOXLET_MODEL_BASE_URL=f"{self.base}/slow"),
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        window = None
+        deadline = time.monotonic() + 20
+        while window is None and time.monotonic() < deadline and fetch.poll() is None:
+            found = subprocess.run(["pgrep", "-a", "-f", "zenity --progress"],
+                                   capture_output=True, text=True).stdout
+            window = next((line for line in found.splitlines() if "ggml-small.bin" in line), None)
+            time.sleep(0.1)
+        out, err = fetch.communicate(timeout=60)
+        self.assertIsNotNone(window, "no progress window appeared")
+        self.assertEqual(fetch.returncode, 0, err)
+        self.assertEqual(out, "")  # the percentages went to the window
+        self.assertEqual((self.models / "ggml-small.bin").read_bytes(), MODEL)
 
     def test_unreachable_repository(self):
         env = dict(os.environ, XDG_CACHE_HOME=self.cache.name,
