@@ -91,7 +91,8 @@ protected:
     ~MicrophoneDictation() override {
         command("cancel_dictation");
         eventually([this] { return !composed->dictation.active.get(); });
-        composed->capture_source->join_runs();
+        // The source's runs and its cue player use the audio system, which goes first.
+        composed->capture_source.reset();
     }
 
     // Holds the dictation for `hold`, releases it and waits for its end; answers the final
