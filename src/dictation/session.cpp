@@ -341,8 +341,8 @@ private:
             co_await abandon(ready.dictation_id);
             co_return fail(recording_cancelled);
         }
-        if (m_bytes_sent < shortest_dictation && m_recording_until - m_recording_since >=
-                                                      silent_microphone_limit) {
+        if (m_bytes_sent < shortest_dictation &&
+            m_recording_until - m_recording_since >= silent_microphone_limit) {
             co_return fail(audio::messages::cannot_start);
         }
         if (m_bytes_sent < shortest_dictation) {

@@ -40,7 +40,8 @@ public:
     }
     Result<std::unique_ptr<platform::AudioStream>>
     open_input(const platform::AudioDevice& device, const platform::StreamConfig& config,
-               platform::AudioDataCallback on_data, platform::AudioErrorCallback on_error) override {
+               platform::AudioDataCallback on_data,
+               platform::AudioErrorCallback on_error) override {
         std::size_t index = 0;
         {
             const std::lock_guard lock(m_mutex);
@@ -109,7 +110,8 @@ protected:
         return published.empty() ? nlohmann::json::object() : published.back();
     }
 
-    std::unique_ptr<platform::PulseAudioSystem> pulse = platform::PulseAudioSystem::create().value();
+    std::unique_ptr<platform::PulseAudioSystem> pulse =
+        platform::PulseAudioSystem::create().value();
     FirstSampleClock clock{*pulse};
 };
 
@@ -154,17 +156,15 @@ TEST_F(MicrophoneDictation, EveryShortDictationInARowCapturesAudio) {
                 std::chrono::duration<double, std::milli>(*first - pressed).count());
         }
         if (!first || *first >= pressed + hold || !bytes || *bytes < 8000) {
-            without_audio.push_back(
-                "dictation " + std::to_string(dictation + 1) + " (held " +
-                std::to_string(hold.count()) + " ms): " +
-                (first ? "first sample after " +
-                             std::to_string(
-                                 std::chrono::duration_cast<std::chrono::milliseconds>(*first -
-                                                                                       pressed)
-                                     .count()) +
-                             " ms"
-                       : std::string("no sample")) +
-                ", ended " + final.dump());
+            const auto waited =
+                first ? std::to_string(
+                            std::chrono::duration_cast<std::chrono::milliseconds>(*first - pressed)
+                                .count()) +
+                            " ms to the first sample"
+                      : std::string("no sample");
+            without_audio.push_back("dictation " + std::to_string(dictation + 1) + ", held " +
+                                    std::to_string(hold.count()) + " ms: " + waited + ", ended " +
+                                    final.dump());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms(random)));
     }
@@ -185,8 +185,8 @@ TEST_F(MicrophoneDictation, AMicrophoneThatSendsNothingFailsAsTheMicrophone) {
     const auto final = dictate_for(1500ms);
     ASSERT_EQ(std::system("pactl suspend-source voxlet_test_mic 0"), 0);
 
-    EXPECT_EQ(final, (nlohmann::json{{"phase", "error"},
-                                     {"message", audio::messages::cannot_start}}));
+    EXPECT_EQ(final,
+              (nlohmann::json{{"phase", "error"}, {"message", audio::messages::cannot_start}}));
     for (const auto& snapshot : snapshots()) {
         EXPECT_NE(snapshot.value("message", ""), "Hold the shortcut a little longer to record.");
     }
