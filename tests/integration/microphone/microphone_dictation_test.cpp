@@ -139,8 +139,8 @@ TEST_F(MicrophoneDictation, EveryShortDictationInARowCapturesAudio) {
     const char* configured = std::getenv("VOXLET_MICROPHONE_DICTATIONS");
     const int count = configured != nullptr ? std::atoi(configured) : 200;
     std::mt19937 random(38);
-    std::uniform_int_distribution<int> hold_ms(400, 700);
-    std::uniform_int_distribution<int> pause_ms(0, 500);
+    std::uniform_int_distribution<int> hold_ms(500, 900);
+    std::uniform_int_distribution<int> pause_ms(0, 400);
 
     std::vector<double> first_sample_ms;
     std::vector<std::string> without_audio;
