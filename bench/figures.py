@@ -503,11 +503,28 @@ def overlay_figures(build, service, runs):
 
 
 def own_process_figures(pid):
-    """(anonymous PSS in KiB, open descriptors, threads) of the program's own process, without
-    the web engine's processes."""
+    """(anonymous PSS in KiB, open descriptors, the names of the threads) of the program's own
+    process, without the web engine's processes."""
     with open(f"/proc/{pid}/smaps_rollup") as rollup:
         anonymous = next(int(line.split()[1]) for line in rollup if line.startswith("Pss_Anon:"))
-    return anonymous, len(os.listdir(f"/proc/{pid}/fd")), len(os.listdir(f"/proc/{pid}/task"))
+    threads = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as comm:
+                threads.append(comm.read().strip())
+        except OSError:
+            pass
+    return anonymous, len(os.listdir(f"/proc/{pid}/fd")), sorted(threads)
+
+
+def thread_change(before, after):
+    """The threads by name that one reading has more or fewer of than the other."""
+    counts = {}
+    for name in after:
+        counts[name] = counts.get(name, 0) + 1
+    for name in before:
+        counts[name] = counts.get(name, 0) - 1
+    return ", ".join(f"{name} {count:+d}" for name, count in sorted(counts.items()) if count)
 
 
 # The service faults of the soak, each answering one request once.
@@ -575,6 +592,11 @@ def soak_dictation(keyboard, service, target, voxlet, kind, outcome):
     return None if sampled is None else sampled - pressed
 
 
+def run_soak(build, service):
+    print(f"soak ({SOAK_WARM_UP} dictations to warm up, then {SOAK_DICTATIONS}):", flush=True)
+    return soak_figures(build, service)
+
+
 def soak_figures(build, service):
     """SOAK_WARM_UP dictations, a reading, SOAK_DICTATIONS more with cancels and service faults
     mixed in, and a second reading: the program's own growth over a long day's use."""
@@ -612,8 +634,9 @@ def soak_figures(build, service):
         target.stop()
     print("  " + ", ".join(f"{count} {name}" for name, count in outcome.items()) +
           f"; {pending} left pending", flush=True)
-    print(f"  after warm-up: anonymous PSS {warm[0]} KiB, {warm[1]} descriptors, {warm[2]} "
-          f"threads; at the end: {end[0]} KiB, {end[1]} descriptors, {end[2]} threads",
+    print(f"  after warm-up: anonymous PSS {warm[0]} KiB, {warm[1]} descriptors, "
+          f"{len(warm[2])} threads; at the end: {end[0]} KiB, {end[1]} descriptors, "
+          f"{len(end[2])} threads ({thread_change(warm[2], end[2]) or 'the same threads'})",
           flush=True)
     return outcome, pending, warm, end, first_samples
 
@@ -694,6 +717,32 @@ def streaming_floors(build, runs):
     return median(values["unix"]), median(values["tcp"])
 
 
+def soak_rows(outcome, pending, warm, end, first_samples):
+    return [
+        (f"Soak: {SOAK_DICTATIONS} dictations of {SOAK_HOLD_SECONDS:.0f} s on the shortcut, "
+         "a tenth cancelled, a fifth meeting a service fault",
+         ", ".join(f"{count} {name}" for name, count in outcome.items()),
+         "—", f"{pending} left pending", "none without audio, none pending"),
+        ("Anonymous PSS of the program's own process, growth per soak dictation",
+         f"{(end[0] - warm[0]) / SOAK_DICTATIONS:.2f} KiB",
+         "—", f"{warm[0] / 1024:.1f} → {end[0] / 1024:.1f} MiB", "—"),
+        ("Descriptors and threads, end of the soak against after the warm-up",
+         f"{end[1]} descriptors, {len(end[2])} threads", "—",
+         f"after the warm-up {warm[1]} descriptors, {len(warm[2])} threads", "no growth"),
+        ("Key press → first captured sample over the soak (median, p99, max)",
+         f"{median(first_samples):.1f} ms", "—",
+         f"p99 {percentile(first_samples, 0.99):.1f} ms, max {max(first_samples):.1f} ms "
+         f"({len(first_samples)} recordings)", "—"),
+    ]
+
+
+def print_table(rows):
+    print("\n| Figure | Voxlet | Reference in the same run | Comparison | Target |")
+    print("|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
 def main():
     build, runs = sys.argv[1], int(sys.argv[2])
     if display := os.environ.get("VOXLET_BENCH_DISPLAY"):
@@ -704,14 +753,16 @@ def main():
     try:
         store_sign_in(service.base_url.rstrip("/"), *service.sign_in())
         print(f"bench/run: {runs} runs, {os.cpu_count()} cores, build {build}", flush=True)
+        if os.environ.get("VOXLET_BENCH_SOAK_ONLY") == "1":
+            print_table(soak_rows(*run_soak(build, service)))
+            return
         print("start-up and memory:", flush=True)
         start = start_figures(build, service, runs)
         print("shortcut latency:", flush=True)
         presses, releases, service_shares, typing_floor = latency_figures(build, service, runs)
         print("overlay:", flush=True)
         shows = overlay_figures(build, service, runs)
-        print(f"soak ({SOAK_WARM_UP} dictations to warm up, then {SOAK_DICTATIONS}):", flush=True)
-        outcome, pending, warm, end, soak_samples = soak_figures(build, service)
+        soak = run_soak(build, service)
         print("streaming:", flush=True)
         whole_cpu, cpu = streaming_cpu(build, runs)
         cpu_floor, tcp_floor = streaming_floors(build, runs)
@@ -751,28 +802,12 @@ def main():
          f"{cpu / cpu_floor:.2f} × the floor ({cpu / tcp_floor:.2f} × the TCP floor); "
          f"{whole_cpu:.1f} ms/s over a whole "
          f"{STREAM_SHORT} s dictation", "≤ 1.5 × the floor, ≤ 7 calls per period"),
-        (f"Soak: {SOAK_DICTATIONS} dictations of {SOAK_HOLD_SECONDS:.0f} s on the shortcut, "
-         "a tenth cancelled, a fifth meeting a service fault",
-         ", ".join(f"{count} {name}" for name, count in outcome.items()),
-         "—", f"{pending} left pending", "none without audio, none pending"),
-        ("Anonymous PSS of the program's own process, growth per soak dictation",
-         f"{(end[0] - warm[0]) / SOAK_DICTATIONS:.2f} KiB",
-         "—", f"{warm[0] / 1024:.1f} → {end[0] / 1024:.1f} MiB", "—"),
-        ("Descriptors and threads, end of the soak against after the warm-up",
-         f"{end[1]} descriptors, {end[2]} threads", "—",
-         f"after the warm-up {warm[1]} descriptors, {warm[2]} threads", "no growth"),
-        ("Key press → first captured sample over the soak (median, p99, max)",
-         f"{median(soak_samples):.1f} ms", "—",
-         f"p99 {percentile(soak_samples, 0.99):.1f} ms, max {max(soak_samples):.1f} ms "
-         f"({len(soak_samples)} recordings)", "—"),
+        *soak_rows(*soak),
         (f"Idle, windows hidden, signed in, {IDLE_SECONDS} s",
          f"{wakeups:.2f} wake-ups/s, {idle_cpu:.2f} ms CPU/s", "—", f"{threads} threads",
          "≤ 1 wake-up/s"),
     ]
-    print("\n| Figure | Voxlet | Reference in the same run | Comparison | Target |")
-    print("|---|---|---|---|---|")
-    for row in rows:
-        print("| " + " | ".join(row) + " |")
+    print_table(rows)
 
 
 if __name__ == "__main__":
