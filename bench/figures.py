@@ -31,6 +31,8 @@ SETTLE_SECONDS = 3  # after the first paint, before memory is read
 HOLD_SECONDS = 1.5  # how long the shortcut is held for each dictation
 TRANSCRIPT = "hello"
 STREAM_SHORT, STREAM_LONG = 3, 9  # seconds of audio per dictation for the CPU figure
+SOAK_WARM_UP, SOAK_DICTATIONS = 10, 100  # dictations before the first reading, and after it
+SOAK_HOLD_SECONDS = 1.0
 
 
 def now_ms():
@@ -39,6 +41,11 @@ def now_ms():
 
 def median(values):
     return statistics.median(values) if values else float("nan")
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    return ordered[round(fraction * (len(ordered) - 1))] if ordered else float("nan")
 
 
 # ---- processes -------------------------------------------------------------------------------
@@ -226,8 +233,14 @@ class Voxlet(Program):
         self.home, env = private_home()
         env.update(VOXLET_API_BASE_URL=service.base_url, VOXLET_SITE_URL=service.base_url,
                    VOXLET_EXTRA_CA_FILE=service.ca_file)
+        self.binary, self.env = binary, env
         self.started_ms = now_ms()
         super().__init__([binary, *arguments], env=env)
+
+    def control(self, *arguments):
+        """Hands a command to the running program, as a shell would (`voxlet --cancel`)."""
+        subprocess.run([self.binary, *arguments], env=self.env, check=True, timeout=10,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def stop(self):
         super().stop()
@@ -489,6 +502,145 @@ def overlay_figures(build, service, runs):
     return shows
 
 
+def own_process_figures(pid):
+    """(anonymous PSS in KiB, open descriptors, the names of the threads) of the program's own
+    process, without the web engine's processes."""
+    with open(f"/proc/{pid}/smaps_rollup") as rollup:
+        anonymous = next(int(line.split()[1]) for line in rollup if line.startswith("Pss_Anon:"))
+    threads = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as comm:
+                threads.append(comm.read().strip())
+        except OSError:
+            pass
+    return anonymous, len(os.listdir(f"/proc/{pid}/fd")), sorted(threads)
+
+
+def thread_change(before, after):
+    """The threads by name that one reading has more or fewer of than the other."""
+    counts = {}
+    for name in after:
+        counts[name] = counts.get(name, 0) + 1
+    for name in before:
+        counts[name] = counts.get(name, 0) - 1
+    return ", ".join(f"{name} {count:+d}" for name, count in sorted(counts.items()) if count)
+
+
+# The service faults of the soak, each answering one request once.
+SOAK_FAULTS = (
+    {"method": "POST", "path": "/desktop/dictations", "status": 503, "times": 1},
+    {"method": "GET", "path": "/desktop/stream/*", "status": 500, "times": 1},
+    {"method": "POST", "path": "/desktop/dictations", "close": True, "times": 1},
+)
+
+
+def first_sample_after(voxlet, pressed, timeout):
+    """The first-sample moment reported after `pressed`, or None; a late report of an earlier
+    recording is passed over."""
+    deadline = time.monotonic() + timeout
+    while (left := deadline - time.monotonic()) > 0:
+        try:
+            sampled = float(voxlet.wait_line(r"first-sample (\d+(?:\.\d+)?)", left).group(1))
+        except RuntimeError:
+            return None
+        if sampled >= pressed:
+            return sampled
+    return None
+
+
+def typed_within(target, text, timeout):
+    """Whether the typing target's text becomes `text` within `timeout` seconds."""
+    try:
+        target.wait_line(rf"^(\d+(?:\.\d+)?) {re.escape(text)}$", timeout=timeout)
+        return True
+    except RuntimeError:
+        return False
+
+
+def soak_dictation(keyboard, service, target, voxlet, kind, outcome):
+    """One dictation of the soak, held for SOAK_HOLD_SECONDS on the shortcut; `kind` is "plain",
+    "cancel" or a fault of SOAK_FAULTS. Answers press -> first sample in ms, or None."""
+    if isinstance(kind, dict):
+        service.request("POST", "/control/http-faults", kind, token=service.control_token)
+    ended_before = quota_requests(service)
+    pressed = press_shortcut(keyboard)
+    sampled = first_sample_after(voxlet, pressed, SOAK_HOLD_SECONDS)
+    time.sleep(max(0.0, SOAK_HOLD_SECONDS - (now_ms() - pressed) / 1000))
+    if kind == "cancel":
+        voxlet.control("--cancel")
+    release_shortcut(keyboard)
+    # Every dictation, however it ends, reads the allowance once it is over.
+    deadline = time.monotonic() + 30
+    while quota_requests(service) <= ended_before:
+        if time.monotonic() > deadline:
+            raise RuntimeError("a dictation of the soak did not end")
+        time.sleep(0.05)
+    # The text is typed before the allowance is read, but the target may show it a moment later.
+    if typed_within(target, TRANSCRIPT * (outcome["delivered"] + 1),
+                    2 if kind == "plain" else 0.5):
+        outcome["delivered"] += 1
+    elif kind == "cancel":
+        outcome["cancelled"] += 1
+    elif isinstance(kind, dict):
+        outcome["failed at the fault"] += 1
+    else:
+        outcome["other"] += 1
+    if sampled is None and not isinstance(kind, dict):
+        outcome["without audio"] += 1
+    service.request("DELETE", "/control/http-faults", token=service.control_token)
+    return None if sampled is None else sampled - pressed
+
+
+def run_soak(build, service):
+    print(f"soak ({SOAK_WARM_UP} dictations to warm up, then {SOAK_DICTATIONS}):", flush=True)
+    return soak_figures(build, service)
+
+
+def soak_figures(build, service):
+    """SOAK_WARM_UP dictations, a reading, SOAK_DICTATIONS more with cancels and service faults
+    mixed in, and a second reading: the program's own growth over a long day's use."""
+    keyboard = Keyboard()
+    outcome = dict.fromkeys(("delivered", "cancelled", "failed at the fault", "other",
+                             "without audio"), 0)
+    first_samples = []
+    target = typing_target(build)
+    try:
+        voxlet = start_signed_in(build, service, target)
+        try:
+            for _ in range(SOAK_WARM_UP):
+                soak_dictation(keyboard, service, target, voxlet, "plain", outcome)
+                time.sleep(0.3)
+            time.sleep(2)
+            warm = own_process_figures(voxlet.process.pid)
+            outcome = dict.fromkeys(outcome, 0)
+            outcome["delivered"] = SOAK_WARM_UP  # the target's text runs on
+            for run in range(1, SOAK_DICTATIONS + 1):
+                kind = ("cancel" if run % 10 == 3 else
+                        SOAK_FAULTS[(run // 10) % len(SOAK_FAULTS)] if run % 10 in (6, 9) else
+                        "plain")
+                sampled = soak_dictation(keyboard, service, target, voxlet, kind, outcome)
+                if sampled is not None:
+                    first_samples.append(sampled)
+                time.sleep(0.3)
+            outcome["delivered"] -= SOAK_WARM_UP
+            time.sleep(2)
+            end = own_process_figures(voxlet.process.pid)
+            pending = sum(1 for _, _, files in os.walk(voxlet.home)
+                          if "pending-result.json" in files)
+        finally:
+            voxlet.stop()
+    finally:
+        target.stop()
+    print("  " + ", ".join(f"{count} {name}" for name, count in outcome.items()) +
+          f"; {pending} left pending", flush=True)
+    print(f"  after warm-up: anonymous PSS {warm[0]} KiB, {warm[1]} descriptors, "
+          f"{len(warm[2])} threads; at the end: {end[0]} KiB, {end[1]} descriptors, "
+          f"{len(end[2])} threads ({thread_change(warm[2], end[2]) or 'the same threads'})",
+          flush=True)
+    return outcome, pending, warm, end, first_samples
+
+
 def streaming_cpu(build, runs):
     """(CPU per second of a whole short dictation, CPU per further second of streaming) in ms.
 
@@ -565,6 +717,32 @@ def streaming_floors(build, runs):
     return median(values["unix"]), median(values["tcp"])
 
 
+def soak_rows(outcome, pending, warm, end, first_samples):
+    return [
+        (f"Soak: {SOAK_DICTATIONS} dictations of {SOAK_HOLD_SECONDS:.0f} s on the shortcut, "
+         "a tenth cancelled, a fifth meeting a service fault",
+         ", ".join(f"{count} {name}" for name, count in outcome.items()),
+         "—", f"{pending} left pending", "none without audio, none pending"),
+        ("Anonymous PSS of the program's own process, growth per soak dictation",
+         f"{(end[0] - warm[0]) / SOAK_DICTATIONS:.2f} KiB",
+         "—", f"{warm[0] / 1024:.1f} → {end[0] / 1024:.1f} MiB", "—"),
+        ("Descriptors and threads, end of the soak against after the warm-up",
+         f"{end[1]} descriptors, {len(end[2])} threads", "—",
+         f"after the warm-up {warm[1]} descriptors, {len(warm[2])} threads", "no growth"),
+        ("Key press → first captured sample over the soak (median, p99, max)",
+         f"{median(first_samples):.1f} ms", "—",
+         f"p99 {percentile(first_samples, 0.99):.1f} ms, max {max(first_samples):.1f} ms "
+         f"({len(first_samples)} recordings)", "—"),
+    ]
+
+
+def print_table(rows):
+    print("\n| Figure | Voxlet | Reference in the same run | Comparison | Target |")
+    print("|---|---|---|---|---|")
+    for row in rows:
+        print("| " + " | ".join(row) + " |")
+
+
 def main():
     build, runs = sys.argv[1], int(sys.argv[2])
     if display := os.environ.get("VOXLET_BENCH_DISPLAY"):
@@ -575,12 +753,16 @@ def main():
     try:
         store_sign_in(service.base_url.rstrip("/"), *service.sign_in())
         print(f"bench/run: {runs} runs, {os.cpu_count()} cores, build {build}", flush=True)
+        if os.environ.get("VOXLET_BENCH_SOAK_ONLY") == "1":
+            print_table(soak_rows(*run_soak(build, service)))
+            return
         print("start-up and memory:", flush=True)
         start = start_figures(build, service, runs)
         print("shortcut latency:", flush=True)
         presses, releases, service_shares, typing_floor = latency_figures(build, service, runs)
         print("overlay:", flush=True)
         shows = overlay_figures(build, service, runs)
+        soak = run_soak(build, service)
         print("streaming:", flush=True)
         whole_cpu, cpu = streaming_cpu(build, runs)
         cpu_floor, tcp_floor = streaming_floors(build, runs)
@@ -620,14 +802,12 @@ def main():
          f"{cpu / cpu_floor:.2f} × the floor ({cpu / tcp_floor:.2f} × the TCP floor); "
          f"{whole_cpu:.1f} ms/s over a whole "
          f"{STREAM_SHORT} s dictation", "≤ 1.5 × the floor, ≤ 7 calls per period"),
+        *soak_rows(*soak),
         (f"Idle, windows hidden, signed in, {IDLE_SECONDS} s",
          f"{wakeups:.2f} wake-ups/s, {idle_cpu:.2f} ms CPU/s", "—", f"{threads} threads",
          "≤ 1 wake-up/s"),
     ]
-    print("\n| Figure | Voxlet | Reference in the same run | Comparison | Target |")
-    print("|---|---|---|---|---|")
-    for row in rows:
-        print("| " + " | ".join(row) + " |")
+    print_table(rows)
 
 
 if __name__ == "__main__":

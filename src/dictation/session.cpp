@@ -11,6 +11,7 @@
 #include "app/events.h"
 #include "app/task_failure.h"
 #include "audio/capture_event.h"
+#include "audio/capture_messages.h"
 #include "auth/access_token.h"
 #include "auth/account_refresh.h"
 #include "base/as_values.h"
@@ -67,6 +68,10 @@ constexpr std::uint64_t connecting_buffer_limit = 3'840'000;
 constexpr auto capture_report_wait = std::chrono::seconds(1);
 // Less audio than this (a quarter second) is a tap of the shortcut, not a dictation.
 constexpr std::uint64_t shortest_dictation = 8000;
+// A microphone that runs hands over its first audio within a tenth of a second. A recording that
+// ran this long and still brought less than the shortest dictation was no tap: the microphone
+// sent (next to) nothing.
+constexpr auto silent_microphone_limit = std::chrono::milliseconds(500);
 
 std::int64_t milliseconds_since(Clock::time_point start) {
     const auto elapsed =
@@ -338,6 +343,10 @@ private:
             co_await abandon(ready.dictation_id);
             co_return fail(recording_cancelled);
         }
+        if (m_bytes_sent < shortest_dictation &&
+            m_recording_until - m_recording_since >= silent_microphone_limit) {
+            co_return fail(audio::messages::cannot_start);
+        }
         if (m_bytes_sent < shortest_dictation) {
             co_await delete_service_dictation(m_app, m_client, m_access_token, ready.dictation_id);
             set_pending_dictation(m_settings_state, m_dictation, std::nullopt);
@@ -447,6 +456,7 @@ private:
             }
         } else if (std::holds_alternative<audio::capture::Started>(event)) {
             m_capture_reported = true;
+            m_recording_since = Clock::now();
             on_started();
         } else if (auto* level = std::get_if<audio::capture::Level>(&event)) {
             on_level(level->peak);
@@ -495,6 +505,9 @@ private:
 
     void on_stopped() {
         m_capture_ended = true;
+        if (m_recording_since != Clock::time_point()) {
+            m_recording_until = Clock::now();
+        }
         if (!cancelled()) {
             publish_snapshot(m_app, m_settings_state, m_dictation, DictationSnapshot::uploading());
         }
@@ -584,6 +597,10 @@ private:
     Clock::time_point m_last_level_sent;
     bool m_capture_reported = false;
     bool m_capture_ended = false;
+    // When the capture reported `Started` and then `Stopped`; both stay unset for a run that never
+    // started.
+    Clock::time_point m_recording_since;
+    Clock::time_point m_recording_until;
     std::optional<Sentence> m_capture_failure;
 
     bool m_buffering = true;

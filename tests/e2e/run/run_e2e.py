@@ -31,7 +31,10 @@ class ScriptsRun(unittest.TestCase):
         self.data_home = os.path.join(self.home, "data")
         self.inspector = free_port()
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        env.update(XDG_DATA_HOME=self.data_home, VOXLET_RUN_SKIP_BUILD="1",
+        # A cache of the test's own, so the model that scripts/run fetches on first use never lands in
+        # (or comes from) the real user's cache.
+        env.update(XDG_DATA_HOME=self.data_home, XDG_CACHE_HOME=os.path.join(self.home, "cache"),
+                   VOXLET_RUN_SKIP_BUILD="1",
                    VOXLET_AUTOMATION="1", WEBKIT_INSPECTOR_SERVER=f"127.0.0.1:{self.inspector}")
         env.pop("VOXLET_API_BASE_URL", None)
         self.log_path = os.path.join(self.home, "run.log")
