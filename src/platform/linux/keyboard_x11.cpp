@@ -31,7 +31,9 @@ namespace voxlet::platform {
 
 namespace {
 
-// How many runs of neighbouring spare keys are lent at a time.
+// How many runs of neighbouring spare keys are lent at a time to a window that confirms what it
+// read. Each run is remapped in one request, and each request makes every program on the desktop
+// read the keymap again, so more turns of lending cost less than dozens of readings a turn.
 constexpr std::size_t lent_runs = 4;
 
 Sentence typing_failed() {
@@ -51,8 +53,26 @@ struct Keymap {
     KeyCode shift_key = 0;
     KeyCode level3_key = 0;
     unsigned level3 = 0;
-    std::vector<KeyCode> spare_keys;
+    std::vector<KeyCode> spare_keys; // every key without symbols, the longest runs first
 };
+
+// The keys of the `count` longest runs of neighbouring keys in `keys` (longest first).
+std::vector<KeyCode> longest_runs(const std::vector<KeyCode>& keys, std::size_t count) {
+    std::vector<std::vector<KeyCode>> runs;
+    for (const KeyCode key : keys) {
+        if (runs.empty() || runs.back().back() + 1 != key) {
+            runs.emplace_back();
+        }
+        runs.back().push_back(key);
+    }
+    std::ranges::stable_sort(runs, std::ranges::greater{}, &std::vector<KeyCode>::size);
+    runs.resize(std::min(runs.size(), count));
+    std::vector<KeyCode> out;
+    for (const auto& run : runs) {
+        out.insert(out.end(), run.begin(), run.end());
+    }
+    return out;
+}
 
 std::optional<Keymap> read_keymap(Display* display) {
     XkbStateRec state{};
@@ -132,22 +152,7 @@ std::optional<Keymap> read_keymap(Display* display) {
             keymap.strokes.try_emplace(character, Stroke{key, choice});
         }
     }
-    // Neighbouring keys are remapped in one request, and each request makes every program on the
-    // desktop read the keymap again, so only the few longest runs of spare keys are lent: more
-    // turns of lending cost less than a program reading its keymap dozens of times a turn.
-    std::vector<std::vector<KeyCode>> runs;
-    for (const KeyCode key : keymap.spare_keys) {
-        if (runs.empty() || runs.back().back() + 1 != key) {
-            runs.emplace_back();
-        }
-        runs.back().push_back(key);
-    }
-    std::ranges::stable_sort(runs, std::ranges::greater{}, &std::vector<KeyCode>::size);
-    runs.resize(std::min<std::size_t>(runs.size(), lent_runs));
-    keymap.spare_keys.clear();
-    for (const auto& run : runs) {
-        keymap.spare_keys.insert(keymap.spare_keys.end(), run.begin(), run.end());
-    }
+    keymap.spare_keys = longest_runs(keymap.spare_keys, keymap.spare_keys.size());
     return keymap;
 }
 
@@ -211,8 +216,11 @@ bool confirm_read(Display* display, Window window, long token, std::chrono::mill
     const Window root = DefaultRootWindow(display);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
-    // The answer goes to the root window, to the clients watching its children.
-    XSelectInput(display, root, SubstructureNotifyMask);
+    // The answer goes to the root window, sent to the clients that watch one of two masks there:
+    // GTK sends it with SubstructureNotify|SubstructureRedirect, Qt with
+    // StructureNotify|SubstructureRedirect. Redirect belongs to the window manager alone, so both
+    // notify masks are watched.
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
@@ -270,7 +278,7 @@ private:
 // The spans of the text typed between two lendings of the spare keys: each needs at most as many
 // characters the layout lacks as there are spare keys.
 std::vector<std::span<const char32_t>> batches(const std::vector<char32_t>& characters,
-                                               const Keymap& keymap) {
+                                               const Keymap& keymap, std::size_t spare_keys) {
     std::vector<std::span<const char32_t>> out;
     std::unordered_set<char32_t> lacking;
     std::size_t begin = 0;
@@ -279,7 +287,7 @@ std::vector<std::span<const char32_t>> batches(const std::vector<char32_t>& char
         if (keymap.strokes.contains(c) || lacking.contains(c)) {
             continue;
         }
-        if (lacking.size() == keymap.spare_keys.size()) {
+        if (lacking.size() == spare_keys) {
             out.emplace_back(characters.data() + begin, i - begin);
             begin = i;
             lacking.clear();
@@ -432,7 +440,12 @@ TypingResult X11Keyboard::type_text(const std::string& text) {
     }
     const auto target = focused_window_locked();
     const bool confirms = needs_spare && target && answers_pings(display, *target);
-    const auto spans = batches(*characters, *keymap);
+    // A window that confirms gets the text in turns of a few runs each; one that cannot gets it
+    // in one turn on every spare key, or not at all.
+    if (confirms) {
+        keymap->spare_keys = longest_runs(keymap->spare_keys, lent_runs);
+    }
+    const auto spans = batches(*characters, *keymap, keymap->spare_keys.size());
     if (spans.size() > 1 && !confirms) {
         // Lending a key again before the window read it would change what it reads.
         return fail("This window cannot confirm what it received, and the text has more unusual "
@@ -487,7 +500,7 @@ TypingResult X11Keyboard::type_text(const std::string& text) {
         XSync(display, False);
         if (take_x11_error(display) != 0) {
             m_still_lent.insert(used.begin(), used.end());
-            return typing_failed();
+            return TypingFailure(typing_failed(), TypedPart::Some);
         }
         if (lent.empty()) {
             continue;
@@ -497,7 +510,9 @@ TypingResult X11Keyboard::type_text(const std::string& text) {
             // gets to it; they are given back before the next typing.
             m_still_lent.insert(used.begin(), used.end());
             if (span.data() + span.size() != characters->data() + characters->size()) {
-                return fail("The window did not confirm in time that it received the text.");
+                return TypingFailure(
+                    fail("The window did not confirm in time that it received the text."),
+                    TypedPart::Some);
             }
             return {};
         }
