@@ -54,6 +54,8 @@ TRANSCRIPTS = [
 # More characters no layout has (40 distinct) than there are free keys on the keyboard (19 on
 # Xvfb's): a window that confirms what it read gets them in turns, one that cannot refuses them.
 MANY_UNUSUAL = "".join(chr(0x4E00 + i) for i in range(40))
+# 30 of them fit at once, two on each free key (one with Shift), for a window that cannot confirm.
+FITS_AT_ONCE = "".join(chr(0x4E00 + i) for i in range(100, 130))
 
 
 def run(*command):
@@ -177,6 +179,10 @@ class TypingIntoApplications(unittest.TestCase):
         cls.env = dict(cls.program.env)
         cls.env.pop("VOXLET_AUTOMATION", None)
         cls.env["LANG"] = cls.env["LC_ALL"] = "C.UTF-8"
+        # No session bus for them: the desktop portals the toolkits would start on it (the
+        # document portal mounts a file system in the session's runtime folder) are not part of
+        # typing, and would outlive the applications.
+        cls.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/voxlet-no-session-bus"
 
     @classmethod
     def tearDownClass(cls):
@@ -265,6 +271,12 @@ class TypingIntoApplications(unittest.TestCase):
                          f"{app.name} ({layout}) to hold {typed!r}; it holds {app.text()!r}")
                 self.assertEqual(final["delivery"],
                                  {"inserted": True, "copied": False, "message": "ready"})
+        if not confirms:
+            final = self.dictate(FITS_AT_ONCE, app)
+            typed += FITS_AT_ONCE
+            wait_for(lambda: app.text() == app.expected(typed), 20,
+                     f"{app.name} to hold 30 characters lent at once; it holds {app.text()!r}")
+            self.assertTrue(final["delivery"]["inserted"], final)
         final = self.dictate(MANY_UNUSUAL, app, f"{app.name}-many")
         if confirms:
             typed += MANY_UNUSUAL
