@@ -88,12 +88,12 @@ TEST_F(TextDelivery, ATextTypedOnlyInPartIsNeverCalledInserted) {
         t.fakes.keyboard.fail_typing = true;
         t.fakes.keyboard.fail_part = voxlet::platform::TypedPart::Some;
         t.fakes.clipboard.text.reset();
-        const auto result = deliver_text(t.fakes.keyboard, t.fakes.clipboard,
-                                         t.application->desktop_paths().typing, "Hallo Welt",
-                                         c.output, target, false);
-        EXPECT_EQ(result, (voxlet::output::DeliveryResult{.inserted = false,
-                                                          .copied = c.copied,
-                                                          .message = Message::PartlyInserted}));
+        const auto result =
+            deliver_text(t.fakes.keyboard, t.fakes.clipboard, t.application->desktop_paths().typing,
+                         "Hallo Welt", c.output, target, false);
+        EXPECT_EQ(result,
+                  (voxlet::output::DeliveryResult{
+                      .inserted = false, .copied = c.copied, .message = Message::PartlyInserted}));
         EXPECT_EQ(t.fakes.keyboard.typed, "Hallo");
         EXPECT_EQ(t.fakes.clipboard.text,
                   c.copied ? std::optional<std::string>("Hallo Welt") : std::nullopt)

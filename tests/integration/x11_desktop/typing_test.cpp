@@ -94,7 +94,8 @@ TEST(TypingTheLayoutLacks, AConfirmationThatComesTooLateFailsTheRestAsTypedInPar
     const auto typed = keyboard.type_text(text);
     ASSERT_FALSE(typed);
     EXPECT_EQ(typed.error().typed(), platform::TypedPart::Some);
-    EXPECT_EQ(typed.error().text(), "The window did not confirm in time that it received the text.");
+    EXPECT_EQ(typed.error().text(),
+              "The window did not confirm in time that it received the text.");
     // What was sent before the failure still arrives right, and nothing after it.
     EXPECT_TRUE(eventually([&] { return !target.text().empty(); }, std::chrono::seconds(20)));
     std::this_thread::sleep_for(std::chrono::seconds(2));
