@@ -8,10 +8,11 @@ namespace voxlet::output {
 
 namespace {
 
-constexpr std::array<std::pair<DeliveryMessage, std::string_view>, 8> message_names{{
+constexpr std::array<std::pair<DeliveryMessage, std::string_view>, 9> message_names{{
     {DeliveryMessage::Ready, "ready"},
     {DeliveryMessage::FocusChanged, "focus_changed"},
     {DeliveryMessage::InsertionFailed, "insertion_failed"},
+    {DeliveryMessage::PartlyInserted, "partly_inserted"},
     {DeliveryMessage::ClipboardFailed, "clipboard_failed"},
     {DeliveryMessage::ManualCopy, "manual_copy"},
     {DeliveryMessage::TypingUnavailable, "typing_unavailable"},

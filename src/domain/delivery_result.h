@@ -12,7 +12,8 @@ namespace voxlet::output {
 enum class DeliveryMessage {
     Ready,             // delivered as the setting asked
     FocusChanged,      // typing was wanted, but the focus was no longer where the dictation began
-    InsertionFailed,   // typing was tried and failed
+    InsertionFailed,   // typing was tried and failed, or refused before the first key
+    PartlyInserted,    // typing failed part-way: the window holds only the text's beginning
     ClipboardFailed,   // the clipboard could not be written
     ManualCopy,        // held for the user to copy
     TypingUnavailable, // typing was wanted, but the desktop offers no way to type: on the clipboard
@@ -27,7 +28,7 @@ std::optional<DeliveryMessage> delivery_message_from_text(std::string_view text)
 
 // How a transcript reached the user.
 struct DeliveryResult {
-    bool inserted = false;
+    bool inserted = false; // only for a text that arrived whole
     bool copied = false;
     DeliveryMessage message = DeliveryMessage::Ready;
 

@@ -27,10 +27,12 @@ DeliveryResult deliver_text(platform::Keyboard& keyboard, platform::Clipboard& c
             target_window && !main_window_focused && keyboard.focused_window() == target_window;
         if (!same_window) {
             result.message = DeliveryMessage::FocusChanged;
-        } else if (keyboard.type_text(text)) {
+        } else if (const auto typed = keyboard.type_text(text)) {
             result.inserted = true;
         } else {
-            result.message = DeliveryMessage::InsertionFailed;
+            result.message = typed.error().typed() == platform::TypedPart::Some
+                                 ? DeliveryMessage::PartlyInserted
+                                 : DeliveryMessage::InsertionFailed;
         }
     }
     if (output == settings::Output::Both || output == settings::Output::Clipboard ||

@@ -16,8 +16,9 @@ namespace voxlet::output {
 // window that had the focus at the start still has it and was not the main window. Where the
 // desktop offers no way to type (`typing` is None), Insert and Both put the text on the clipboard
 // instead and say so.
-// Never fails: what went wrong is in the record's message, and the text stays in the result either
-// way.
+// A typing that failed after its first key says PartlyInserted, never inserted: only a text that
+// arrived whole counts as inserted. Never fails: what went wrong is in the record's message, and
+// the text stays in the result either way.
 DeliveryResult deliver_text(platform::Keyboard& keyboard, platform::Clipboard& clipboard,
                             domain::TypingPath typing, const std::string& text,
                             settings::Output output,

@@ -40,6 +40,9 @@ DeliveryOutcome delivery_outcome(const output::DeliveryResult& delivery) {
     case output::DeliveryMessage::ClipboardFailed:
         // The service counts these by the same names the windows read.
         return {status, output::to_text(delivery.message)};
+    case output::DeliveryMessage::PartlyInserted:
+        // The service knows no partial typing; for it, the typing failed.
+        return {status, output::to_text(output::DeliveryMessage::InsertionFailed)};
     case output::DeliveryMessage::Ready:
     case output::DeliveryMessage::ManualCopy:
     case output::DeliveryMessage::TypingUnavailable:

@@ -42,6 +42,9 @@ TEST(DeliveryOutcome, StatusFromFlagsAndCodeFromKnownMessages) {
               (DeliveryOutcome{"ready_to_copy", "clipboard_failed"}));
     EXPECT_EQ(outcome(true, false, DeliveryMessage::InsertionFailed),
               (DeliveryOutcome{"inserted", "insertion_failed"}));
+    // The service knows no partial typing.
+    EXPECT_EQ(outcome(false, true, DeliveryMessage::PartlyInserted),
+              (DeliveryOutcome{"copied", "insertion_failed"}));
 }
 
 TEST(UsageEventBody, CarriesOnlyTheAllowedProperties) {

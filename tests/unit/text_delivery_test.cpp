@@ -76,6 +76,31 @@ TEST_F(TextDelivery, FollowsTheOutputSettingAndTheFocusRule) {
     }
 }
 
+TEST_F(TextDelivery, ATextTypedOnlyInPartIsNeverCalledInserted) {
+    constexpr voxlet::platform::WindowHandle target = 42;
+    struct Case {
+        Output output;
+        bool copied;
+    };
+    for (const auto c : {Case{Output::Insert, false}, Case{Output::Both, true}}) {
+        t.fakes.keyboard.typed.clear();
+        t.fakes.keyboard.focused = target;
+        t.fakes.keyboard.fail_typing = true;
+        t.fakes.keyboard.fail_part = voxlet::platform::TypedPart::Some;
+        t.fakes.clipboard.text.reset();
+        const auto result =
+            deliver_text(t.fakes.keyboard, t.fakes.clipboard, t.application->desktop_paths().typing,
+                         "Hallo Welt", c.output, target, false);
+        EXPECT_EQ(result,
+                  (voxlet::output::DeliveryResult{
+                      .inserted = false, .copied = c.copied, .message = Message::PartlyInserted}));
+        EXPECT_EQ(t.fakes.keyboard.typed, "Hallo");
+        EXPECT_EQ(t.fakes.clipboard.text,
+                  c.copied ? std::optional<std::string>("Hallo Welt") : std::nullopt)
+            << "the whole text, not the part that was typed";
+    }
+}
+
 TEST_F(TextDelivery, WithoutAWayToTypeTheTextGoesOnTheClipboardAndSaysSo) {
     constexpr auto no_typing = voxlet::domain::TypingPath::None;
     constexpr voxlet::platform::WindowHandle target = 42;

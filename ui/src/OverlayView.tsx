@@ -1,4 +1,4 @@
-import { manualCopyWaiting, phaseOf, phaseTextKey } from "./derive";
+import { manualCopyWaiting, partlyInserted, phaseOf, phaseTextKey } from "./derive";
 import { CheckIcon, CloseIcon, CopyIcon, GearIcon, MicIcon } from "./Icons";
 import { LevelDisplay } from "./LevelDisplay";
 import { housekeeping, useCommandRunner, type CommandRunner } from "./page/useCommandRunner";
@@ -18,13 +18,23 @@ export function OverlayView() {
   return manualCopyWaiting(dictation) ? (
     <ManualCopy t={t} dictation={dictation} runner={runner} />
   ) : (
-    <StatusBar t={t} phase={phaseOf(dictation)} meter={meter} />
+    <StatusBar t={t} phase={phaseOf(dictation)} meter={meter} partly={partlyInserted(dictation)} />
   );
 }
 
 const openSettings = () => void housekeeping("open_settings");
 
-function StatusBar({ t, phase, meter }: { t: TextTable; phase: string; meter: RecordingMeter }) {
+function StatusBar({
+  t,
+  phase,
+  meter,
+  partly,
+}: {
+  t: TextTable;
+  phase: string;
+  meter: RecordingMeter;
+  partly: boolean;
+}) {
   // An unknown phase looks like idle, as its text does.
   const phaseClass = phaseTextKey(phase) === "idle" ? "idle" : phase;
   const small =
@@ -32,7 +42,9 @@ function StatusBar({ t, phase, meter }: { t: TextTable; phase: string; meter: Re
       ? `${meter.recordingSeconds}s`
       : phase === "error"
         ? t.retry
-        : t.overlayHint;
+        : phase === "success" && partly
+          ? t.overlayPartly
+          : t.overlayHint;
   return (
     <button
       type="button"

@@ -126,8 +126,20 @@ const DELIVERY_MESSAGES = new Set<string>([
   "recovered",
 ]);
 
+/** Whether typing stopped part-way, so the app holds only the beginning of the text. */
+export function partlyInserted(dictation: DictationSnapshot | null | undefined): boolean {
+  return dictation?.delivery?.message === "partly_inserted";
+}
+
 export function deliveryLine(dictation: DictationSnapshot): DeliveryLine {
   const delivery = dictation.delivery;
+  // Before the flags: a part typed is neither "inserted" nor, with the clipboard, all done.
+  if (partlyInserted(dictation)) {
+    return {
+      icon: "shield",
+      key: delivery?.copied === true ? "partlyInsertedCopied" : "partly_inserted",
+    };
+  }
   if (delivery?.inserted === true) {
     return { icon: "check", key: "inserted" };
   }

@@ -112,6 +112,9 @@ export interface TextTable {
   focus_changed: string;
   permission_required: string;
   insertion_failed: string;
+  partly_inserted: string;
+  partlyInsertedCopied: string;
+  overlayPartly: string;
   clipboard_required: string;
   clipboard_failed: string;
   recovered: string;
@@ -243,6 +246,9 @@ export const en: TextTable = {
   focus_changed: "Your active window changed. Your text is here to copy.",
   permission_required: "Text insertion needs permission. Allow Accessibility access, or copy your text.",
   insertion_failed: "The destination app blocked text insertion. Your text is ready to copy. Review device setup or use copy/paste, especially for protected apps or managed computers.",
+  partly_inserted: "Only part of your text reached your app. The whole text is here to copy.",
+  partlyInsertedCopied: "Only part of your text reached your app. The whole text is on your clipboard.",
+  overlayPartly: "Only part reached your app",
   clipboard_required: "On this Wayland desktop, copy the text and paste it into your app.",
   clipboard_failed: "Clipboard access failed. Your text is still here.",
   recovered: "Recovered without using any extra time. Copy it into your app.",
@@ -382,6 +388,9 @@ export const de: TextTable = {
   focus_changed: "Dein aktives Fenster hat sich geändert. Du kannst den Text hier kopieren.",
   permission_required: "Zum Einfügen fehlt eine Berechtigung. Erlaube den Zugriff unter Bedienungshilfen oder kopiere deinen Text.",
   insertion_failed: "Die Ziel-App hat die Texteingabe blockiert. Dein Text ist zum Kopieren bereit. Prüfe die Einrichtung oder nutze Kopieren und Einfügen, besonders bei geschützten Apps und Firmenrechnern.",
+  partly_inserted: "Nur ein Teil deines Texts ist in deiner App angekommen. Der ganze Text ist hier zum Kopieren bereit.",
+  partlyInsertedCopied: "Nur ein Teil deines Texts ist in deiner App angekommen. Der ganze Text ist in der Zwischenablage.",
+  overlayPartly: "Nur ein Teil kam in der App an",
   clipboard_required: "Unter Wayland kopierst du den Text und fügst ihn selbst in deine App ein.",
   clipboard_failed: "Kein Zugriff auf die Zwischenablage. Dein Text ist weiterhin hier.",
   recovered: "Ohne weiteren Zeitverbrauch wiederhergestellt. Kopiere den Text in deine App.",

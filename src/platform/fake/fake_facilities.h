@@ -232,13 +232,18 @@ public:
             while_typing();
         }
         if (fail_typing) {
-            return fail("Could not type.");
+            if (fail_part == TypedPart::Some) {
+                typed += value.substr(0, value.size() / 2);
+            }
+            return TypingFailure(fail("Could not type."), fail_part);
         }
         typed += value;
         return {};
     }
     std::optional<WindowHandle> focused = 42;
     bool fail_typing = false;
+    // How much of the text a failing typing leaves in the window: Some types its first half.
+    TypedPart fail_part = TypedPart::Nothing;
     std::string typed;
     // Runs inside every typing call, for a test that makes typing wait like a slow display server.
     std::function<void()> while_typing;

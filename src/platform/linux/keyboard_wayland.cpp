@@ -128,38 +128,49 @@ TypingResult WaylandKeyboard::type_text(const std::string& text) {
     if (!m_connection.alive()) {
         return connection_lost();
     }
-    for (const auto span : batches(*characters)) {
+    // Every keymap is made before the first key, so a text with a character no keymap can hold
+    // is refused whole.
+    const auto spans = batches(*characters);
+    std::vector<wayland::CharacterKeymap> keymaps;
+    for (const auto span : spans) {
         auto keymap = wayland::character_keymap(span);
         if (!keymap) {
             return keymap.error();
         }
-        const int fd = keymap_file(keymap->text);
+        keymaps.push_back(std::move(*keymap));
+    }
+    // From the first key on, a failure leaves part of the text typed.
+    const auto part = [](Sentence why) { return TypingFailure(std::move(why), TypedPart::Some); };
+    for (std::size_t batch = 0; batch < spans.size(); ++batch) {
+        const auto& keymap = keymaps[batch];
+        const int fd = keymap_file(keymap.text);
         if (fd < 0) {
-            return fail("The text could not be typed.");
+            const Sentence failed = fail("The text could not be typed.");
+            return batch == 0 ? TypingFailure(failed) : part(failed);
         }
         // The request takes its own copy of the file.
         zwp_virtual_keyboard_v1_keymap(m_keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
-                                       static_cast<std::uint32_t>(keymap->text.size() + 1));
+                                       static_cast<std::uint32_t>(keymap.text.size() + 1));
         close(fd);
         zwp_virtual_keyboard_v1_modifiers(m_keyboard, 0, 0, 0, 0);
         std::size_t pressed = 0;
-        for (const char32_t character : span) {
-            const std::uint32_t key = keymap->keys.at(character);
+        for (const char32_t character : spans[batch]) {
+            const std::uint32_t key = keymap.keys.at(character);
             const std::uint32_t time = milliseconds_now();
             zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_PRESSED);
             zwp_virtual_keyboard_v1_key(m_keyboard, time, key, WL_KEYBOARD_KEY_STATE_RELEASED);
             // A long text goes at the compositor's pace: requests that fill the socket faster
             // than it reads them would end the connection.
             if (++pressed % keys_between_confirmations == 0 && !m_connection.sync(m_confirm_wait)) {
-                return not_confirmed(m_connection);
+                return part(not_confirmed(m_connection));
             }
         }
         if (!m_connection.flush()) {
-            return connection_lost();
+            return part(connection_lost());
         }
     }
     if (!m_connection.sync(m_confirm_wait)) {
-        return not_confirmed(m_connection);
+        return part(not_confirmed(m_connection));
     }
     return {};
 }

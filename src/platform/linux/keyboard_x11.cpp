@@ -31,7 +31,9 @@ namespace voxlet::platform {
 
 namespace {
 
-// How many runs of neighbouring spare keys are lent at a time.
+// How many runs of neighbouring spare keys are lent at a time to a window that confirms what it
+// read. Each run is remapped in one request, and each request makes every program on the desktop
+// read the keymap again, so more turns of lending cost less than dozens of readings a turn.
 constexpr std::size_t lent_runs = 4;
 
 Sentence typing_failed() {
@@ -51,8 +53,26 @@ struct Keymap {
     KeyCode shift_key = 0;
     KeyCode level3_key = 0;
     unsigned level3 = 0;
-    std::vector<KeyCode> spare_keys;
+    std::vector<KeyCode> spare_keys; // every key without symbols, the longest runs first
 };
+
+// The keys of the `count` longest runs of neighbouring keys in `keys` (longest first).
+std::vector<KeyCode> longest_runs(const std::vector<KeyCode>& keys, std::size_t count) {
+    std::vector<std::vector<KeyCode>> runs;
+    for (const KeyCode key : keys) {
+        if (runs.empty() || runs.back().back() + 1 != key) {
+            runs.emplace_back();
+        }
+        runs.back().push_back(key);
+    }
+    std::ranges::stable_sort(runs, std::ranges::greater{}, &std::vector<KeyCode>::size);
+    runs.resize(std::min(runs.size(), count));
+    std::vector<KeyCode> out;
+    for (const auto& run : runs) {
+        out.insert(out.end(), run.begin(), run.end());
+    }
+    return out;
+}
 
 std::optional<Keymap> read_keymap(Display* display) {
     XkbStateRec state{};
@@ -132,22 +152,7 @@ std::optional<Keymap> read_keymap(Display* display) {
             keymap.strokes.try_emplace(character, Stroke{key, choice});
         }
     }
-    // Neighbouring keys are remapped in one request, and each request makes every program on the
-    // desktop read the keymap again, so only the few longest runs of spare keys are lent: more
-    // turns of lending cost less than a program reading its keymap dozens of times a turn.
-    std::vector<std::vector<KeyCode>> runs;
-    for (const KeyCode key : keymap.spare_keys) {
-        if (runs.empty() || runs.back().back() + 1 != key) {
-            runs.emplace_back();
-        }
-        runs.back().push_back(key);
-    }
-    std::ranges::stable_sort(runs, std::ranges::greater{}, &std::vector<KeyCode>::size);
-    runs.resize(std::min<std::size_t>(runs.size(), lent_runs));
-    keymap.spare_keys.clear();
-    for (const auto& run : runs) {
-        keymap.spare_keys.insert(keymap.spare_keys.end(), run.begin(), run.end());
-    }
+    keymap.spare_keys = longest_runs(keymap.spare_keys, keymap.spare_keys.size());
     return keymap;
 }
 
@@ -170,17 +175,20 @@ bool wait_for_released_keys(Display* display, std::chrono::milliseconds limit) {
     }
 }
 
-// Gives each key its symbol (NoSymbol gives it back), with one request per run of neighbouring
+// A key's symbols without and with Shift.
+using KeyLevels = std::array<KeySym, 2>;
+
+// Gives each key its symbols (NoSymbol gives it back), with one request per run of neighbouring
 // keys: every request makes each program on the desktop read the keymap again.
-void map_keys(Display* display, const std::map<KeyCode, KeySym>& symbols) {
+void map_keys(Display* display, const std::map<KeyCode, KeyLevels>& symbols) {
     auto run = symbols.begin();
     while (run != symbols.end()) {
         std::vector<KeySym> levels;
         auto next = run;
         KeyCode expected = run->first;
         while (next != symbols.end() && next->first == expected) {
-            levels.push_back(next->second); // the same symbol with and without Shift
-            levels.push_back(next->second);
+            levels.push_back(next->second[0]);
+            levels.push_back(next->second[1]);
             ++next;
             ++expected;
         }
@@ -211,8 +219,11 @@ bool confirm_read(Display* display, Window window, long token, std::chrono::mill
     const Window root = DefaultRootWindow(display);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
-    // The answer goes to the root window, to the clients watching its children.
-    XSelectInput(display, root, SubstructureNotifyMask);
+    // The answer goes to the root window, sent to the clients that watch one of two masks there:
+    // GTK sends it with SubstructureNotify|SubstructureRedirect, Qt with
+    // StructureNotify|SubstructureRedirect. Redirect belongs to the window manager alone, so both
+    // notify masks are watched.
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
     XEvent request{};
     request.xclient.type = ClientMessage;
     request.xclient.window = window;
@@ -267,26 +278,76 @@ private:
     Display* m_display;
 };
 
-// The spans of the text typed between two lendings of the spare keys: each needs at most as many
-// characters the layout lacks as there are spare keys.
-std::vector<std::span<const char32_t>> batches(const std::vector<char32_t>& characters,
-                                               const Keymap& keymap) {
-    std::vector<std::span<const char32_t>> out;
-    std::unordered_set<char32_t> lacking;
+// Which spare key, and which of its two levels, carries each character lent in one turn. Two
+// characters without case share a key, one typed without Shift and one with; a character with
+// case has a key to itself with the same symbol on both levels, so Caps Lock, which changes the
+// case of letters, never turns it into its other case. Without a Shift key each character has a
+// key of its own.
+class Lending {
+public:
+    Lending(const std::vector<KeyCode>& keys, bool shift) : m_keys(&keys), m_shift(shift) {}
+
+    bool lent(char32_t character) const { return m_strokes.contains(character); }
+    // Whether one more character fits on the keys.
+    [[nodiscard]] bool fits(char32_t character) const {
+        const bool needs_key = has_case(character) || !m_shift || !m_half_free;
+        return !needs_key || m_mapping.size() < m_keys->size();
+    }
+    void lend(char32_t character) {
+        const KeySym symbol = x11::character_symbol(character);
+        if (m_shift && !has_case(character) && m_half_free) {
+            m_mapping[*m_half_free][1] = symbol;
+            m_strokes[character] = Stroke{*m_half_free, ShiftMask};
+            m_half_free.reset();
+            return;
+        }
+        const KeyCode key = (*m_keys)[m_mapping.size()];
+        m_mapping[key] = KeyLevels{symbol, symbol};
+        m_strokes[character] = Stroke{key, 0};
+        if (m_shift && !has_case(character)) {
+            m_half_free = key;
+        }
+    }
+    const std::map<KeyCode, KeyLevels>& mapping() const { return m_mapping; }
+    Stroke stroke(char32_t character) const { return m_strokes.at(character); }
+
+private:
+    static bool has_case(char32_t character) {
+        KeySym lower = NoSymbol;
+        KeySym upper = NoSymbol;
+        XConvertCase(x11::character_symbol(character), &lower, &upper);
+        return lower != upper;
+    }
+
+    const std::vector<KeyCode>* m_keys;
+    bool m_shift;
+    std::map<KeyCode, KeyLevels> m_mapping;
+    std::unordered_map<char32_t, Stroke> m_strokes;
+    std::optional<KeyCode> m_half_free; // a key whose Shift level is still free
+};
+
+// The spans of the text typed between two lendings of the spare keys, each with what it lends:
+// as many characters the layout lacks as fit on the spare keys.
+std::vector<std::pair<std::span<const char32_t>, Lending>>
+batches(const std::vector<char32_t>& characters, const Keymap& keymap,
+        const std::vector<KeyCode>& spare_keys) {
+    std::vector<std::pair<std::span<const char32_t>, Lending>> out;
+    const bool shift = keymap.shift_key != 0;
+    Lending lending(spare_keys, shift);
     std::size_t begin = 0;
     for (std::size_t i = 0; i < characters.size(); ++i) {
         const char32_t c = characters[i];
-        if (keymap.strokes.contains(c) || lacking.contains(c)) {
+        if (keymap.strokes.contains(c) || lending.lent(c)) {
             continue;
         }
-        if (lacking.size() == keymap.spare_keys.size()) {
-            out.emplace_back(characters.data() + begin, i - begin);
+        if (!lending.fits(c)) {
+            out.emplace_back(std::span(characters.data() + begin, i - begin), lending);
             begin = i;
-            lacking.clear();
+            lending = Lending(spare_keys, shift);
         }
-        lacking.insert(c);
+        lending.lend(c);
     }
-    out.emplace_back(characters.data() + begin, characters.size() - begin);
+    out.emplace_back(std::span(characters.data() + begin, characters.size() - begin), lending);
     return out;
 }
 
@@ -341,9 +402,9 @@ void X11Keyboard::give_back_lent_keys() {
     if (m_still_lent.empty()) {
         return;
     }
-    std::map<KeyCode, KeySym> none;
+    std::map<KeyCode, KeyLevels> none;
     for (const auto key : m_still_lent) {
-        none.emplace(key, NoSymbol);
+        none.emplace(key, KeyLevels{NoSymbol, NoSymbol});
     }
     map_keys(m_display.get(), none);
     XSync(m_display.get(), False);
@@ -420,7 +481,7 @@ TypingResult X11Keyboard::type_text(const std::string& text) {
     if (!wait_for_released_keys(display, m_timing.release_wait)) {
         return fail("The text was not typed because keys were still held down.");
     }
-    give_back_lent_keys(); // left from a target that did not confirm; it has had its time
+    give_back_lent_keys(); // left from the last typing; its target has had its time
     auto keymap = read_keymap(display);
     if (!keymap) {
         return typing_failed();
@@ -432,7 +493,12 @@ TypingResult X11Keyboard::type_text(const std::string& text) {
     }
     const auto target = focused_window_locked();
     const bool confirms = needs_spare && target && answers_pings(display, *target);
-    const auto spans = batches(*characters, *keymap);
+    // A window that confirms gets the text in turns of a few runs each; one that cannot gets it
+    // in one turn on every spare key, or not at all.
+    if (confirms) {
+        keymap->spare_keys = longest_runs(keymap->spare_keys, lent_runs);
+    }
+    const auto spans = batches(*characters, *keymap, keymap->spare_keys);
     if (spans.size() > 1 && !confirms) {
         // Lending a key again before the window read it would change what it reads.
         return fail("This window cannot confirm what it received, and the text has more unusual "
@@ -445,28 +511,16 @@ TypingResult X11Keyboard::type_text(const std::string& text) {
     };
     std::set<KeyCode> used;
     long token = 0;
-    for (const auto span : spans) {
-        std::map<x11::KeySymbol, KeyCode> lent;
-        std::map<KeyCode, KeySym> mapping;
-        for (const char32_t character : span) {
-            if (keymap->strokes.contains(character)) {
-                continue;
-            }
-            const auto symbol = x11::character_symbol(character);
-            if (!lent.contains(symbol)) {
-                const KeyCode key = keymap->spare_keys[lent.size()];
-                lent.emplace(symbol, key);
-                mapping.emplace(key, symbol);
-                used.insert(key);
-            }
+    for (const auto& [span, lending] : spans) {
+        for (const auto& entry : lending.mapping()) {
+            used.insert(entry.first);
         }
-        map_keys(display, mapping);
+        map_keys(display, lending.mapping());
         XSync(display, False);
         for (const char32_t character : span) {
             const auto known = keymap->strokes.find(character);
-            const Stroke stroke = known != keymap->strokes.end()
-                                      ? known->second
-                                      : Stroke{lent.at(x11::character_symbol(character)), 0};
+            const Stroke stroke =
+                known != keymap->strokes.end() ? known->second : lending.stroke(character);
             const bool shift = (stroke.modifiers & ShiftMask) != 0;
             const bool level3 = keymap->level3 != 0 && (stroke.modifiers & keymap->level3) != 0;
             if (shift) {
@@ -487,9 +541,9 @@ TypingResult X11Keyboard::type_text(const std::string& text) {
         XSync(display, False);
         if (take_x11_error(display) != 0) {
             m_still_lent.insert(used.begin(), used.end());
-            return typing_failed();
+            return TypingFailure(typing_failed(), TypedPart::Some);
         }
-        if (lent.empty()) {
+        if (lending.mapping().empty()) {
             continue;
         }
         if (!confirms || !confirm_read(display, *target, ++token, m_timing.confirm_wait)) {
@@ -497,13 +551,16 @@ TypingResult X11Keyboard::type_text(const std::string& text) {
             // gets to it; they are given back before the next typing.
             m_still_lent.insert(used.begin(), used.end());
             if (span.data() + span.size() != characters->data() + characters->size()) {
-                return fail("The window did not confirm in time that it received the text.");
+                return TypingFailure(
+                    fail("The window did not confirm in time that it received the text."),
+                    TypedPart::Some);
             }
             return {};
         }
     }
+    // Kept until the next typing (or the end): a browser that answered the ping may still look
+    // up the last keys' symbols a moment later, and a key given back now would type nothing.
     m_still_lent.insert(used.begin(), used.end());
-    give_back_lent_keys();
     return {};
 }
 

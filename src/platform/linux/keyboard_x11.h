@@ -46,7 +46,7 @@ private:
     bool m_xtest = false;
     X11GlobalShortcuts* m_own_shortcuts;
     X11TypingTiming m_timing;
-    // Spare keys still lent to characters, because their target did not confirm it read them.
+    // Spare keys still lent to characters, given back when the next typing starts (or at the end).
     std::set<unsigned char> m_still_lent;
 };
 

@@ -68,7 +68,20 @@ Status GtkShell::create_windows(std::span<const app::WindowConfig> windows) {
         entry->resizable = config.resizable;
         entry->shell = this;
 
-        auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+        // A window that must never take the focus and stays above the others (the overlay) is
+        // one the window manager does not manage: an override-redirect window of the
+        // notification type. Window managers and compositors leave such a window where the
+        // program puts it and never focus it, whatever their configuration (asking a managed
+        // window not to take the focus is only a hint, which sway, for one, ignores, and it
+        // places such windows itself). XWayland compositors give the focus to unmanaged windows
+        // unless their type says they never want it, which the notification type does.
+        const bool unmanaged = !config.focusable && config.always_on_top && !config.decorations;
+        entry->unmanaged = unmanaged;
+        auto* window =
+            GTK_WINDOW(gtk_window_new(unmanaged ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL));
+        if (unmanaged) {
+            gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_NOTIFICATION);
+        }
         const std::string title(config.title);
         gtk_window_set_title(window, title.c_str());
         gtk_window_set_role(window, entry->label.c_str());
@@ -228,6 +241,10 @@ Status GtkShell::show(std::string_view label) {
     }
     const bool was_hidden = gtk_widget_get_visible(GTK_WIDGET(window->window)) == FALSE;
     gtk_widget_show(GTK_WIDGET(window->window));
+    if (window->unmanaged) {
+        // No window manager keeps it above the others, so it goes on top each time it shows.
+        gdk_window_raise(gtk_widget_get_window(GTK_WIDGET(window->window)));
+    }
     if (was_hidden) {
         bench::report_shown(window->view, label);
     }
@@ -300,6 +317,9 @@ Status GtkShell::set_focusable(std::string_view label, bool focusable) {
     auto* window = find(label);
     if (window == nullptr) {
         return no_window();
+    }
+    if (focusable && window->unmanaged) {
+        return fail("The window cannot take the keyboard focus.");
     }
     gtk_window_set_accept_focus(window->window, focusable ? TRUE : FALSE);
     gtk_window_set_focus_on_map(window->window, focusable ? TRUE : FALSE);

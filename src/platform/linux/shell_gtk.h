@@ -57,6 +57,8 @@ private:
         GtkWindow* window = nullptr;
         WebKitWebView* view = nullptr;
         bool resizable = true;
+        // Not managed by the window manager: never focused, placed and raised by the program.
+        bool unmanaged = false;
         GtkShell* shell = nullptr;
         // Follows GTK's is-active, so other threads (the global shortcut's) can ask for it.
         std::atomic<bool> active{false};

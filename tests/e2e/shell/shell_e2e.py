@@ -244,12 +244,14 @@ class RunningApp(unittest.TestCase):
         self.assertEqual((overlay["x"], overlay["y"]),
                          ((screen_width - 360) // 2, screen_height - 76 - 32))
         self.assertEqual(e2e.focused_window(), app.main, "showing the overlay keeps the focus")
-        # Set when the overlay is mapped: it takes no keyboard focus, stays on top, and is
-        # kept out of the taskbar.
+        # A window no window manager manages (so none focuses, moves or lists it), of a type
+        # that tells compositors it never wants the focus, and that asks for no input itself.
         overlay_props = e2e.properties(app.overlay)
+        self.assertIn("Override Redirect State: yes",
+                      subprocess.run(["xwininfo", "-id", str(app.overlay)], capture_output=True,
+                                     text=True, check=True).stdout)
+        self.assertIn("_NET_WM_WINDOW_TYPE_NOTIFICATION", overlay_props)
         self.assertIn("Client accepts input or input focus: False", overlay_props)
-        self.assertIn("_NET_WM_STATE_ABOVE", overlay_props)
-        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", overlay_props)
         self.assertIn('_NET_WM_NAME(UTF8_STRING) = "Voxlet · Recording"', e2e.properties(app.main))
 
         main_handle = driver.window_handle()

@@ -2,6 +2,8 @@
 #include "support/typing_cases.h"
 #include "x11_session.h"
 
+#include <thread>
+
 namespace voxlet::testing {
 namespace {
 
@@ -80,6 +82,26 @@ TEST(TypingTheLayoutLacks, ATargetThatReadsItsKeymapSlowlyGetsEveryCharacter) {
     const auto typed = keyboard.type_text(more);
     ASSERT_TRUE(typed) << typed.error().text();
     EXPECT_EQ(target.text_when(text + more, std::chrono::seconds(30)), text + more);
+}
+
+TEST(TypingTheLayoutLacks, AConfirmationThatComesTooLateFailsTheRestAsTypedInPart) {
+    // Busy longer after each keymap change than typing waits for its confirmation.
+    TextTarget target(VOXLET_TEXT_TARGET, std::chrono::milliseconds(1500));
+    target.focus();
+    platform::X11Keyboard keyboard(nullptr, {.release_wait = std::chrono::milliseconds(1000),
+                                             .confirm_wait = std::chrono::milliseconds(300)});
+    const auto text = many_unusual_characters(40); // several turns of lent keys
+    const auto typed = keyboard.type_text(text);
+    ASSERT_FALSE(typed);
+    EXPECT_EQ(typed.error().typed(), platform::TypedPart::Some);
+    EXPECT_EQ(typed.error().text(),
+              "The window did not confirm in time that it received the text.");
+    // What was sent before the failure still arrives right, and nothing after it.
+    EXPECT_TRUE(eventually([&] { return !target.text().empty(); }, std::chrono::seconds(20)));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const auto arrived = target.text();
+    EXPECT_LT(arrived.size(), text.size());
+    EXPECT_EQ(text.substr(0, arrived.size()), arrived) << "the beginning of the text, exactly";
 }
 
 void keys(const std::string& action) {

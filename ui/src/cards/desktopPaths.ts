@@ -57,15 +57,14 @@ export function swayCombination(shortcut: string): string {
 }
 
 /**
- * The sway lines that give hold-to-talk: start on press (once, not again while the key repeats),
- * stop on release, and keep the overlay from taking the focus, which sway gives every new window.
+ * The sway lines that give hold-to-talk: start on press (once, not again while the key repeats)
+ * and stop on release. The overlay needs no rule: sway never focuses it.
  */
 export function swayBindings(shortcut: string): string[] {
   const keys = swayCombination(shortcut);
   return [
     `bindsym --no-repeat ${keys} exec voxlet --start`,
     `bindsym --release ${keys} exec voxlet --stop`,
-    'no_focus [class="Voxlet" title="^Voxlet recording$"]',
   ];
 }
 

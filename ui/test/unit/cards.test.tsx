@@ -451,7 +451,7 @@ describe("the desktop's ways on a Wayland session", () => {
     expect(row.textContent).toContain("voxlet --start");
     expect(row.textContent).toContain("voxlet --stop");
     expect(screen.getByTestId("sway-bindings").textContent).toBe(
-      'bindsym --no-repeat Ctrl+Alt+space exec voxlet --start\nbindsym --release Ctrl+Alt+space exec voxlet --stop\nno_focus [class="Voxlet" title="^Voxlet recording$"]',
+      'bindsym --no-repeat Ctrl+Alt+space exec voxlet --start\nbindsym --release Ctrl+Alt+space exec voxlet --stop',
     );
     expect(screen.getByTestId("shortcut-unavailable").textContent).toBe(`${en.shortcutUnavailable} ${noPortal}`);
   });

@@ -108,6 +108,10 @@ describe("delivery line", () => {
     [{ inserted: true, copied: true, message: "ready" }, "check", "inserted"],
     [{ inserted: false, copied: true, message: "ready" }, "check", "clipboardDone"],
     [{ inserted: false, copied: false, message: "focus_changed" }, "shield", "focus_changed"],
+    [{ inserted: false, copied: false, message: "partly_inserted" }, "shield", "partly_inserted"],
+    [{ inserted: false, copied: true, message: "partly_inserted" }, "shield", "partlyInsertedCopied"],
+    // a part typed never reads as inserted, whatever the flag says
+    [{ inserted: true, copied: false, message: "partly_inserted" }, "shield", "partly_inserted"],
     [{ inserted: false, copied: false, message: "something_new" }, "shield", "ready"],
     [{ inserted: false, copied: false, message: "hold" }, "shield", "ready"],
     [undefined, "shield", "ready"],

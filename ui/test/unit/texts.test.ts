@@ -10,7 +10,7 @@ describe("text tables", () => {
     expect(Object.keys(de.permissionStates).sort()).toEqual(
       Object.keys(en.permissionStates).sort(),
     );
-    expect(Object.keys(en)).toHaveLength(126);
+    expect(Object.keys(en)).toHaveLength(129);
     for (const table of [en, de]) {
       for (const [key, text] of Object.entries(table)) {
         if (key !== "permissionStates") {
