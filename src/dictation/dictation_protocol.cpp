@@ -121,8 +121,7 @@ asio::awaitable<Result<json>> create_dictation(app::App& app, api::ServiceClient
     const json body{
         {"request_id", request_id},
         {"language", language},
-        {"client",
-         {{"os", app::client_os}, {"arch", app::client_arch}, {"version", app::version}}}};
+        {"client", app::client_description(app.os())}};
     api::ServiceRequest request{.method = beast::http::verb::post,
                                 .url = api::api_url(app.addresses(), "/desktop/dictations"),
                                 .bearer_token = access_token,

@@ -15,7 +15,8 @@ struct FakePlatform {
 
     Platform facilities() {
         return Platform{shell,       tray,      paths,    autostart, opener,   shortcuts,
-                        credentials, clipboard, keyboard, audio,     notifier, desktop_paths};
+                        credentials, clipboard, keyboard, audio,     notifier, desktop_paths,
+                        os};
     }
 
     FakeShell shell;
@@ -31,6 +32,8 @@ struct FakePlatform {
     FakeNotifier notifier;
     // An X11 session's unless a test tells otherwise before composing.
     domain::DesktopPaths desktop_paths;
+    // A Linux build's, unless a test tells otherwise before composing.
+    std::string_view os = "linux";
 };
 
 } // namespace voxlet::platform
