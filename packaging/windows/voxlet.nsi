@@ -4,7 +4,8 @@
 ; version it ends the running Voxlet first and keeps the user's settings and sign-in; the
 ; uninstaller keeps them too unless asked to remove them.
 ;
-; makensis -DVERSION=0.1.3 -DPROGRAM=<voxlet.exe> -DICON=<icon.ico> -DOUTFILE=<setup.exe> voxlet.nsi
+; makensis -DVERSION=0.1.3 -DPROGRAM=<voxlet.exe> -DICON=<icon.ico> -DWIZARD=<wizard.bmp>
+;          -DOUTFILE=<setup.exe> voxlet.nsi
 ;
 ; Silent use: "voxlet-<version>-setup.exe /S" installs (or updates, starting Voxlet again when
 ; it was running); "uninstall.exe /S" removes the program, "uninstall.exe /S /REMOVESETTINGS"
@@ -17,8 +18,8 @@ RequestExecutionLevel user
 ManifestDPIAware true
 ManifestSupportedOS all
 
-!ifndef VERSION | PROGRAM | ICON | OUTFILE
-  !error "Give VERSION, PROGRAM, ICON and OUTFILE with -D"
+!ifndef VERSION | PROGRAM | ICON | WIZARD | OUTFILE
+  !error "Give VERSION, PROGRAM, ICON, WIZARD and OUTFILE with -D"
 !endif
 
 !define IDENTIFIER "com.voxlet.desktop"
@@ -61,6 +62,7 @@ Var WelcomeText
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
 !define MUI_ABORTWARNING
 !define MUI_ABORTWARNING_TEXT "Stop setting up ${PRODUCT}?"
 
@@ -82,6 +84,8 @@ Var WelcomeText
 
 !define MUI_UNCONFIRMPAGE_TEXT_TOP "${PRODUCT} ${VERSION} will be removed from this folder. Your settings and sign-in stay unless you choose to remove them below."
 !insertmacro MUI_UNPAGE_CONFIRM
+!define MUI_PAGE_HEADER_TEXT "Uninstall ${PRODUCT}"
+!define MUI_PAGE_HEADER_SUBTEXT "Choose whether your settings and sign-in go too."
 !define MUI_COMPONENTSPAGE_TEXT_TOP "Choose what to remove. Your settings and sign-in stay for a later installation unless you tick them."
 !define MUI_COMPONENTSPAGE_NODESC
 !insertmacro MUI_UNPAGE_COMPONENTS

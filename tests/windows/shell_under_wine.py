@@ -251,7 +251,8 @@ class WindowsProgramUnderWine(unittest.TestCase):
         self.assertEqual(dialogs(), [])
 
     def wizard(self, title):
-        return wait_for(f"the window {title}", lambda: dialogs(f"^{title}$"))[0]
+        # The uninstaller's title ends in a blank.
+        return wait_for(f"the window {title}", lambda: dialogs(f"^{title} ?$"))[0]
 
     def page(self, window, name, key="Return"):
         """Screenshots the page on show, then moves on with `key` (the default button)."""
