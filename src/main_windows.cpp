@@ -75,7 +75,8 @@ voxlet::Status answer_before_running(Start start, const voxlet::platform::Forwar
         EnumThreadWindows(GetCurrentThreadId(), &close_dialog, 0);
         return {};
     }
-    return fail("Voxlet could not start and is closing. Start it again once its message is closed.");
+    return fail(
+        "Voxlet could not start and is closing. Start it again once its message is closed.");
 }
 
 } // namespace

@@ -59,10 +59,10 @@ void send_usage_event(app::App& app, UsageEvents& events, std::string_view name,
         events.in_flight.fetch_sub(1);
         return;
     }
-    boost::asio::co_spawn(
-        app.executor(),
-        deliver(app, events.client, std::move(*token), usage_event_body(app.os(), name, properties)),
-        [&events](const std::exception_ptr&) { events.in_flight.fetch_sub(1); });
+    boost::asio::co_spawn(app.executor(),
+                          deliver(app, events.client, std::move(*token),
+                                  usage_event_body(app.os(), name, properties)),
+                          [&events](const std::exception_ptr&) { events.in_flight.fetch_sub(1); });
 }
 
 } // namespace voxlet::telemetry

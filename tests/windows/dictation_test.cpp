@@ -181,9 +181,8 @@ TEST_F(WindowsDictation, SpokenAudioBecomesTextTypedIntoTheForegroundWindow) {
     const auto created = service().requests_to("/desktop/dictations", "POST");
     ASSERT_EQ(created.size(), 1U);
     EXPECT_EQ(created[0]["body"]["client"], client) << created[0].dump();
-    ASSERT_TRUE(pump_until([] {
-        return service().requests_to("/desktop/events", "POST").size() >= 2;
-    }));
+    ASSERT_TRUE(
+        pump_until([] { return service().requests_to("/desktop/events", "POST").size() >= 2; }));
     for (const auto& event : service().requests_to("/desktop/events", "POST")) {
         EXPECT_EQ(event["body"]["client"], client) << event.dump();
     }

@@ -14,9 +14,9 @@ struct FakePlatform {
         : paths(std::move(settings_folder)) {}
 
     Platform facilities() {
-        return Platform{shell,       tray,      paths,    autostart, opener,   shortcuts,
-                        credentials, clipboard, keyboard, audio,     notifier, desktop_paths,
-                        os};
+        return Platform{shell,     tray,          paths,     autostart, opener,
+                        shortcuts, credentials,   clipboard, keyboard,  audio,
+                        notifier,  desktop_paths, os};
     }
 
     FakeShell shell;

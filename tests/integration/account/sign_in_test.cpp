@@ -42,7 +42,8 @@ TEST_F(SignIn, StoresTheCredentialPublishesTheAllowanceAndSurvivesARestart) {
     // The registration named this system; the authorization asked for PKCE with S256.
     const auto registrations = service().requests_to("/desktop/oauth/register", "POST");
     ASSERT_EQ(registrations.size(), 1U);
-    EXPECT_EQ(registrations[0]["body"]["client_name"], "Voxlet Desktop \u00B7 " + std::string(system_os()));
+    EXPECT_EQ(registrations[0]["body"]["client_name"],
+              "Voxlet Desktop \u00B7 " + std::string(system_os()));
     ASSERT_EQ(browser.opened.size(), 1U);
     EXPECT_NE(browser.opened[0].find("&response_type=code&scope=dictation&code_challenge_method="
                                      "S256&code_challenge="),
