@@ -227,7 +227,7 @@ public:
 class FakeKeyboard final : public Keyboard {
 public:
     std::optional<WindowHandle> focused_window() override { return focused; }
-    Status type_text(const std::string& value) override {
+    TypingResult type_text(const std::string& value) override {
         if (while_typing) {
             while_typing();
         }

@@ -23,7 +23,7 @@ namespace {
 class NoKeyboard final : public Keyboard {
 public:
     std::optional<WindowHandle> focused_window() override { return std::nullopt; }
-    Status type_text(const std::string&) override {
+    TypingResult type_text(const std::string&) override {
         return fail("This desktop offers no way to type into other programs.");
     }
 };

@@ -106,7 +106,7 @@ Result<std::string> PortalKeyboard::ready_session() {
     return Result<std::string>(boost::system::in_place_value, m_session);
 }
 
-Status PortalKeyboard::type_text(const std::string& text) {
+TypingResult PortalKeyboard::type_text(const std::string& text) {
     auto characters = x11::characters_to_type(text);
     if (!characters) {
         return characters.error();

@@ -39,7 +39,7 @@ public:
     // the text goes to whatever the user has focused at delivery.
     std::optional<WindowHandle> focused_window() override { return current_focus; }
     static constexpr WindowHandle current_focus = 1;
-    Status type_text(const std::string& text) override;
+    TypingResult type_text(const std::string& text) override;
 
 private:
     enum class SessionState { None, Starting, Ready, Failed };

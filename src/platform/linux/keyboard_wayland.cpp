@@ -116,7 +116,7 @@ std::optional<WindowHandle> WaylandKeyboard::focused_window() {
     return m_toplevels->activated();
 }
 
-Status WaylandKeyboard::type_text(const std::string& text) {
+TypingResult WaylandKeyboard::type_text(const std::string& text) {
     auto characters = x11::characters_to_type(text);
     if (!characters) {
         return characters.error();

@@ -31,7 +31,7 @@ public:
     WaylandKeyboard& operator=(const WaylandKeyboard&) = delete;
 
     std::optional<WindowHandle> focused_window() override;
-    Status type_text(const std::string& text) override;
+    TypingResult type_text(const std::string& text) override;
 
     // The handle that stands for "the user's focus" where windows cannot be told apart.
     static constexpr WindowHandle current_focus = 1;

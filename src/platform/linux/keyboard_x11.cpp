@@ -405,7 +405,7 @@ std::optional<WindowHandle> X11Keyboard::focused_window_locked() {
     return std::nullopt;
 }
 
-Status X11Keyboard::type_text(const std::string& text) {
+TypingResult X11Keyboard::type_text(const std::string& text) {
     auto characters = x11::characters_to_type(text);
     if (!characters) {
         return characters.error();

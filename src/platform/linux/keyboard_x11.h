@@ -35,7 +35,7 @@ public:
     X11Keyboard& operator=(const X11Keyboard&) = delete;
 
     std::optional<WindowHandle> focused_window() override;
-    Status type_text(const std::string& text) override;
+    TypingResult type_text(const std::string& text) override;
 
 private:
     std::optional<WindowHandle> focused_window_locked();

@@ -25,7 +25,7 @@ std::optional<WindowHandle> SendInputKeyboard::focused_window() {
     return static_cast<WindowHandle>(reinterpret_cast<std::uintptr_t>(window));
 }
 
-Status SendInputKeyboard::type_text(const std::string& text) {
+TypingResult SendInputKeyboard::type_text(const std::string& text) {
     const auto wide = to_wide(text);
     if (!wide) {
         return fail(not_typed);
@@ -41,7 +41,7 @@ Status SendInputKeyboard::type_text(const std::string& text) {
     // than given means the target refused them (it runs with higher rights, say).
     const UINT sent = SendInput(static_cast<UINT>(events->size()), events->data(), sizeof(INPUT));
     if (sent != events->size()) {
-        return fail(not_typed);
+        return TypingFailure(fail(not_typed), sent == 0 ? TypedPart::Nothing : TypedPart::Some);
     }
     return {};
 }

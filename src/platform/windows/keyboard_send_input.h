@@ -9,7 +9,7 @@ namespace voxlet::platform {
 class SendInputKeyboard final : public Keyboard {
 public:
     std::optional<WindowHandle> focused_window() override;
-    Status type_text(const std::string& text) override;
+    TypingResult type_text(const std::string& text) override;
 };
 
 } // namespace voxlet::platform
