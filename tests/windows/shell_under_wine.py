@@ -10,7 +10,8 @@ adds the Start-menu entry and the uninstall entry, and starts the program; an up
 the running program and keeps the settings; the uninstaller takes the program away and leaves the
 settings unless asked to remove them.
 
-    shell_under_wine.py --program voxlet.exe [--installer voxlet-setup.exe] --artifacts DIR
+    shell_under_wine.py --program voxlet.exe [--installer voxlet-setup.exe
+                        --credentials voxlet_windows_credentials_test.exe] --artifacts DIR
 Run under scripts/peers/with-xvfb.
 """
 import argparse
@@ -34,6 +35,8 @@ MISSING_RUNTIME = (
     "Download it from https://developer.microsoft.com/microsoft-edge/webview2/ and start Voxlet "
     "again."
 )
+SERVICE = "https://api.voxlet.app"
+SIGN_IN = '{"client_id":"c-1","refresh_token":"kept"}'
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\com.voxlet.desktop"
 
 
@@ -92,6 +95,10 @@ class WinePrefix:
             if len(parts) == 3 and parts[0] == name:
                 return parts[2].strip()
         return None
+
+    def sign_in(self):
+        """The sign-in the prefix's Credential Manager keeps for the service, or "none"."""
+        return self.run(ARGS.credentials, "--read-credential", SERVICE, check=True).stdout
 
     def close(self):
         subprocess.run(["wineserver", "-k"], env=self.env, check=False)
@@ -260,8 +267,8 @@ class WindowsProgramUnderWine(unittest.TestCase):
         self.shot(name)
         press(window, key)
 
-    def test_installs_updates_and_uninstalls_keeping_the_settings(self):
-        if ARGS.installer is None:
+    def test_installs_updates_and_uninstalls_keeping_the_settings_and_sign_in(self):
+        if ARGS.installer is None or ARGS.credentials is None:
             self.skipTest("this build has no installer (no program target)")
         programs = self.prefix.folder_of("LOCALAPPDATA") / "Programs" / "Voxlet"
         shortcut = (self.prefix.folder_of("APPDATA") / "Microsoft" / "Windows" / "Start Menu" /
@@ -312,6 +319,10 @@ class WindowsProgramUnderWine(unittest.TestCase):
         settings.parent.mkdir(parents=True, exist_ok=True)
         settings.write_text(json.dumps({"shortcut": "Control+Alt+K"}))
         kept = settings.read_bytes()
+        # And the sign-in, as the program keeps it in the Credential Manager.
+        self.assertEqual(self.prefix.run(ARGS.credentials, "--write-credential", SERVICE, SIGN_IN,
+                                         check=True).returncode, 0)
+        self.assertEqual(self.prefix.sign_in(), "secret:" + SIGN_IN)
 
         # An update over the running program: it is asked to quit and ends at once (not after
         # the 15 seconds that would end it by force), and the update starts it again.
@@ -321,6 +332,7 @@ class WindowsProgramUnderWine(unittest.TestCase):
         self.assertNotIn(started, dialogs())
         restarted = wait_for("the updated program's dialog", error_dialog)
         self.assertEqual(settings.read_bytes(), kept)
+        self.assertEqual(self.prefix.sign_in(), "secret:" + SIGN_IN)
         self.assertEqual(self.prefix.registry_value(UNINSTALL_KEY, "DisplayVersion"), "0.1.3")
 
         # A person's uninstallation: the confirmation, the choice (settings kept), the end.
@@ -341,6 +353,7 @@ class WindowsProgramUnderWine(unittest.TestCase):
         self.assertNotIn(restarted, dialogs())
         self.assertEqual(dialogs(), [], "the program still runs after the uninstallation")
         self.assertEqual(settings.read_bytes(), kept)
+        self.assertEqual(self.prefix.sign_in(), "secret:" + SIGN_IN)
 
         # Asked to, the uninstaller removes the settings too.
         self.assertEqual(self.prefix.run_detached(ARGS.installer, "/S", timeout=120), 0)
@@ -350,6 +363,7 @@ class WindowsProgramUnderWine(unittest.TestCase):
         self.prefix.wait()
         self.assertFalse(programs.exists())
         self.assertFalse(settings.parent.exists())
+        self.assertEqual(self.prefix.sign_in(), "none")
 
 
 def main():
@@ -357,6 +371,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--installer")
+    parser.add_argument("--credentials", help="a program that writes and reads a sign-in")
     parser.add_argument("--artifacts", required=True)
     ARGS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0], "-v", *rest])
