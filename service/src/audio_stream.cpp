@@ -69,13 +69,18 @@ asio::awaitable<std::string> complete_dictation(ServiceContext& context, std::st
     dictation->state = "transcribing";
     std::string audio = std::move(dictation->audio.samples);
     dictation->audio.samples.clear();
+    std::string language = "auto";
+    if (auto requested = dictation->request.find("language");
+        requested != dictation->request.end() && requested->is_string()) {
+        language = requested->get<std::string>();
+    }
     Transcript transcript;
     if (!is_silent(audio)) {
         try {
             transcript = co_await asio::co_spawn(
                 context.transcriber_pool,
                 [&]() -> asio::awaitable<Transcript> {
-                    co_return context.transcriber.transcribe(audio);
+                    co_return context.transcriber.transcribe(audio, language);
                 },
                 use_awaitable);
         } catch (const std::exception& error) {

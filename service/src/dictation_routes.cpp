@@ -48,6 +48,11 @@ Reply handle_create_dictation(ServiceContext& context, const Request& request) {
     if (!request_id) {
         return error_reply(request_id.error());
     }
+    if (auto language = body->find("language"); language != body->end() && language->is_string()) {
+        if (auto refused = context.transcriber.refuse_language(language->get<std::string>())) {
+            return error_reply({status::bad_request, "unsupported_language", refused->text});
+        }
+    }
     const Account& allowance = context.accounts.account(*account);
     std::int64_t max_seconds =
         std::clamp<std::int64_t>(allowance.remaining_seconds, 0, longest_dictation);

@@ -52,9 +52,12 @@ int main(int argc, char** argv) {
     if (!files) {
         return fail(files.error().text);
     }
-    auto transcriber = create_transcriber(options->transcriber);
+    auto transcriber = create_transcriber(options->transcription);
     if (!transcriber) {
         return fail(transcriber.error().text);
+    }
+    if (!transcriber->notice.empty()) {
+        std::cerr << "voxlet-local-service: " << transcriber->notice << '\n';
     }
 
     asio::io_context io(1);
@@ -91,7 +94,7 @@ int main(int argc, char** argv) {
     const std::string base_url = "https://127.0.0.1:" + std::to_string(port);
     Switches defaults;
     defaults.auto_approve = options->auto_approve;
-    ServiceContext context(base_url, port, random_token(32), defaults, **transcriber);
+    ServiceContext context(base_url, port, random_token(32), defaults, *transcriber->transcriber);
     if (auto kept = keep_sign_ins(options->data_dir, context.oauth); !kept) {
         return fail(kept.error().text);
     }
@@ -108,12 +111,16 @@ int main(int argc, char** argv) {
         }
     });
 
-    std::cout << nlohmann::json{{"base_url", base_url},
-                                {"ca_file",
-                                 std::filesystem::absolute(files->ca_certificate).string()},
-                                {"control_token", context.control_token}}
-                     .dump()
-              << std::endl;
+    nlohmann::json start_line{
+        {"base_url", base_url},
+        {"ca_file", std::filesystem::absolute(files->ca_certificate).string()},
+        {"control_token", context.control_token},
+        {"transcriber", transcriber->name},
+        {"transcriber_notice", transcriber->notice}};
+    if (transcriber->threads > 0) {
+        start_line["transcriber_threads"] = transcriber->threads;
+    }
+    std::cout << start_line.dump() << std::endl;
     std::cerr << "voxlet-local-service: listening on " << base_url << '\n';
     io.run();
     context.transcriber_pool.join();

@@ -18,11 +18,23 @@ std::filesystem::path default_data_dir() {
     return "voxlet-local-service";
 }
 
+// Where fetched whisper models live; voxlet-fetch-model puts them in the same place.
+std::filesystem::path default_model_dir() {
+    if (const char* cache_home = std::getenv("XDG_CACHE_HOME"); cache_home && *cache_home) {
+        return std::filesystem::path(cache_home) / "voxlet/models";
+    }
+    if (const char* home = std::getenv("HOME"); home && *home) {
+        return std::filesystem::path(home) / ".cache/voxlet/models";
+    }
+    return "voxlet-models";
+}
+
 } // namespace
 
 Result<Options> parse_options(int argc, char** argv) {
     Options options;
     options.data_dir = default_data_dir();
+    options.transcription.model_dir = default_model_dir();
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         bool has_value = i + 1 < argc;
@@ -39,10 +51,25 @@ Result<Options> parse_options(int argc, char** argv) {
         } else if (argument == "--data-dir" && has_value) {
             options.data_dir = argv[++i];
         } else if (argument == "--transcriber" && has_value) {
-            options.transcriber = argv[++i];
-            if (options.transcriber.empty()) {
-                return Sentence{"The transcriber must be pocketsphinx, digest or fixed:TEXT."};
+            options.transcription.name = argv[++i];
+            if (options.transcription.name.empty()) {
+                return Sentence{
+                    "The transcriber must be whisper, pocketsphinx, digest or fixed:TEXT."};
             }
+        } else if (argument == "--model" && has_value) {
+            options.transcription.model = argv[++i];
+            if (options.transcription.model.empty()) {
+                return Sentence{"The model must name a whisper model file."};
+            }
+        } else if (argument == "--threads" && has_value) {
+            std::string_view text = argv[++i];
+            int value = 0;
+            auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (error != std::errc() || end != text.data() + text.size() || value < 1 ||
+                value > 64) {
+                return Sentence{"The number of threads must be from 1 to 64."};
+            }
+            options.transcription.threads = value;
         } else {
             return Sentence{"Unknown or incomplete argument " + std::string(argument) + "."};
         }

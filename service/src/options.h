@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sentence.h"
+#include "transcriber.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -11,13 +12,14 @@ namespace voxlet::service {
 struct Options {
     std::uint16_t port = 0;
     std::filesystem::path data_dir;
-    std::string transcriber; // empty: the best one available
+    TranscriberOptions transcription; // an empty name: the best one available
     bool auto_approve = false;
 };
 
 inline constexpr const char* usage =
     "Usage: voxlet-local-service [--port N] [--data-dir DIR] "
-    "[--transcriber pocketsphinx|digest|fixed:TEXT] [--auto-approve]\n";
+    "[--transcriber whisper|pocketsphinx|digest|fixed:TEXT] [--model FILE] [--threads N] "
+    "[--auto-approve]\n";
 
 Result<Options> parse_options(int argc, char** argv);
 

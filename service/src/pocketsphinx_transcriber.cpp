@@ -25,7 +25,7 @@ public:
         }
     }
 
-    Transcript transcribe(std::string_view audio) override {
+    Transcript transcribe(std::string_view audio, std::string_view) override {
         if (is_silent(audio) || !load()) {
             return {};
         }

@@ -98,6 +98,7 @@ void ServiceProcess::start(std::vector<std::string> arguments) {
     m_ca_file = started.at("ca_file").get<std::string>();
     m_control_token = started.at("control_token").get<std::string>();
     m_port = static_cast<unsigned short>(std::stoi(m_base_url.substr(m_base_url.rfind(':') + 1)));
+    m_start_line = std::move(started);
 }
 
 bool ServiceProcess::running() {

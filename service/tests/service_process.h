@@ -1,5 +1,7 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <string>
 #include <sys/types.h>
@@ -25,6 +27,9 @@ public:
     const std::string& ca_file() const { return m_ca_file; }
     const std::string& control_token() const { return m_control_token; }
     unsigned short port() const { return m_port; }
+    pid_t pid() const { return m_pid; }
+    // The JSON line the service printed when it started listening.
+    const nlohmann::json& start_line() const { return m_start_line; }
     // True while the process has not exited.
     bool running();
 
@@ -40,6 +45,7 @@ private:
     std::string m_ca_file;
     std::string m_control_token;
     unsigned short m_port = 0;
+    nlohmann::json m_start_line;
 };
 
 } // namespace voxlet::service::test

@@ -136,12 +136,12 @@ std::string digest_text(const std::string& audio) {
 }
 
 Dictated dictate(TestClient& client, const std::string& access_token,
-                 const std::vector<std::string>& frames) {
+                 const std::vector<std::string>& frames, const std::string& language) {
     Dictated dictated;
     HttpReply created =
         client.post("/desktop/dictations",
                     {{"request_id", "0b6f5d1e-8c1a-4f55-9c43-5b3c1b1f2a10"},
-                     {"language", "en"},
+                     {"language", language},
                      {"client", {{"os", "linux"}, {"arch", "x86_64"}, {"version", "0.1.3"}}}},
                     access_token);
     EXPECT_EQ(created.status, 201u) << created.body;

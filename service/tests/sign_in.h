@@ -45,6 +45,6 @@ struct Dictated {
     nlohmann::json result;
 };
 Dictated dictate(TestClient& client, const std::string& access_token,
-                 const std::vector<std::string>& frames);
+                 const std::vector<std::string>& frames, const std::string& language = "en");
 
 } // namespace voxlet::service::test

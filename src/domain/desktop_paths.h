@@ -25,6 +25,8 @@ enum class ShortcutPath {
     X11Grab,               // a key grab on the X11 root window
     GlobalShortcutsPortal, // the GlobalShortcuts portal
     CommandLine,           // the desktop's own bindings running `voxlet --start` / `--stop`
+    GnomeCustomShortcut,   // a custom shortcut in GNOME's keyboard settings running
+                           // `voxlet --toggle` (GNOME runs them on the press only)
     HotKey,                // a Windows hot key, its release seen by a keyboard hook
 };
 
@@ -55,17 +57,19 @@ NLOHMANN_JSON_SERIALIZE_ENUM(TypingPath, {{TypingPath::X11Keys, "x11"},
 NLOHMANN_JSON_SERIALIZE_ENUM(ClipboardPath, {{ClipboardPath::X11Selection, "x11"},
                                              {ClipboardPath::DataControl, "data_control"},
                                              {ClipboardPath::Win32, "win32"}})
-NLOHMANN_JSON_SERIALIZE_ENUM(ShortcutPath, {{ShortcutPath::X11Grab, "x11"},
-                                            {ShortcutPath::GlobalShortcutsPortal, "portal"},
-                                            {ShortcutPath::CommandLine, "command_line"},
-                                            {ShortcutPath::HotKey, "hot_key"}})
+NLOHMANN_JSON_SERIALIZE_ENUM(ShortcutPath,
+                             {{ShortcutPath::X11Grab, "x11"},
+                              {ShortcutPath::GlobalShortcutsPortal, "portal"},
+                              {ShortcutPath::CommandLine, "command_line"},
+                              {ShortcutPath::GnomeCustomShortcut, "gnome_custom_shortcut"},
+                              {ShortcutPath::HotKey, "hot_key"}})
 NLOHMANN_JSON_SERIALIZE_ENUM(FocusRule, {{FocusRule::SameWindow, "same_window"},
                                          {FocusRule::CurrentFocus, "current_focus"}})
 
 // {"wayland": bool,
 //  "typing": "x11" | "virtual_keyboard" | "remote_desktop" | "none" | "send_input",
 //  "clipboard": "x11" | "data_control" | "win32",
-//  "shortcut": "x11" | "portal" | "command_line" | "hot_key",
+//  "shortcut": "x11" | "portal" | "command_line" | "gnome_custom_shortcut" | "hot_key",
 //  "focus": "same_window" | "current_focus"}
 inline nlohmann::json to_json(const DesktopPaths& paths) {
     return {{"wayland", paths.wayland},

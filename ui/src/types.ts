@@ -79,7 +79,7 @@ export interface DesktopPaths {
   typing: string;
   /** "x11" or "data_control" ("win32" on Windows) */
   clipboard: string;
-  /** "x11", "portal" or "command_line" ("hot_key" on Windows) */
+  /** "x11", "portal", "command_line" or "gnome_custom_shortcut" ("hot_key" on Windows) */
   shortcut: string;
   /** "same_window" or "current_focus" */
   focus: string;

@@ -13,6 +13,10 @@ export interface WaylandTexts {
   shortcutPress: string;
   shortcutRelease: string;
   shortcutSway: string;
+  shortcutGnome: string;
+  gnomeName: string;
+  gnomeCommand: string;
+  gnomeShortcut: string;
 }
 
 export const waylandTexts: Record<"en" | "de", WaylandTexts> = {
@@ -33,6 +37,11 @@ export const waylandTexts: Record<"en" | "de", WaylandTexts> = {
     shortcutPress: "On key press:",
     shortcutRelease: "On key release:",
     shortcutSway: "In the sway configuration:",
+    shortcutGnome:
+      "This version of GNOME lets no app listen for a shortcut. In Settings, open Keyboard, then View and Customize Shortcuts, then Custom Shortcuts, and add this one. GNOME runs it on the key press only, so one press starts recording and the next press stops it:",
+    gnomeName: "Name:",
+    gnomeCommand: "Command:",
+    gnomeShortcut: "Shortcut:",
   },
   de: {
     typingVirtualKeyboard:
@@ -51,6 +60,11 @@ export const waylandTexts: Record<"en" | "de", WaylandTexts> = {
     shortcutPress: "Beim Drücken:",
     shortcutRelease: "Beim Loslassen:",
     shortcutSway: "In der sway-Konfiguration:",
+    shortcutGnome:
+      "Diese GNOME-Version lässt keine App auf einen Hotkey hören. Öffne in den Einstellungen „Tastatur“, dann „Tastenkürzel anzeigen und anpassen“, dann „Eigene Tastenkürzel“, und füge dieses hinzu. GNOME führt es nur beim Drücken aus: Ein Druck startet die Aufnahme, der nächste beendet sie:",
+    gnomeName: "Name:",
+    gnomeCommand: "Befehl:",
+    gnomeShortcut: "Tastenkürzel:",
   },
 };
 

@@ -1,6 +1,7 @@
 #include "platform/linux/desktop_facilities.h"
 
 #include "platform/linux/clipboard_gtk.h"
+#include "platform/linux/clipboard_paste_wayland.h"
 #include "platform/linux/clipboard_wayland.h"
 #include "platform/linux/global_shortcuts_bindings.h"
 #include "platform/linux/global_shortcuts_portal.h"
@@ -39,11 +40,16 @@ void add_compositor_offers(WaylandConnection& connection, SessionOffers& offers)
         connection.global(zwlr_foreign_toplevel_manager_v1_interface.name).has_value();
 }
 
-void add_portal_offers(const PortalConnection& portal, SessionOffers& offers) {
+// An interface counts only where a backend of this desktop serves it: another desktop's would
+// bind keys no compositor here fires, or type through a compositor that is not running.
+void add_portal_offers(const PortalConnection& portal, const PortalBackends& backends,
+                       SessionOffers& offers) {
     offers.global_shortcuts_portal =
-        portal.interface_version("org.freedesktop.portal.GlobalShortcuts").has_value();
+        portal.interface_version("org.freedesktop.portal.GlobalShortcuts").has_value() &&
+        portal_of_this_desktop(backends, "GlobalShortcuts");
     offers.remote_desktop_portal =
-        portal.interface_version("org.freedesktop.portal.RemoteDesktop").has_value();
+        portal.interface_version("org.freedesktop.portal.RemoteDesktop").has_value() &&
+        portal_of_this_desktop(backends, "RemoteDesktop");
 }
 
 // Where the RemoteDesktop portal's restore token is kept: beside the settings.
@@ -54,7 +60,8 @@ std::filesystem::path restore_token_file() {
 
 } // namespace
 
-DesktopFacilities desktop_facilities(X11GlobalShortcuts* own_shortcuts, SessionOffers offers) {
+DesktopFacilities desktop_facilities(X11GlobalShortcuts* own_shortcuts, SessionOffers offers,
+                                     const PortalBackends& backends) {
     DesktopFacilities facilities;
     if (offers.wayland_session) {
         if (auto connection = WaylandConnection::create()) {
@@ -63,7 +70,7 @@ DesktopFacilities desktop_facilities(X11GlobalShortcuts* own_shortcuts, SessionO
         }
         if (auto portal = PortalConnection::create()) {
             facilities.portal = std::move(*portal);
-            add_portal_offers(*facilities.portal, offers);
+            add_portal_offers(*facilities.portal, backends, offers);
         }
     }
     if (facilities.wayland && offers.virtual_keyboard) {
@@ -86,7 +93,15 @@ DesktopFacilities desktop_facilities(X11GlobalShortcuts* own_shortcuts, SessionO
     // The portal's keyboard only where the compositor's own is missing: it asks the user for
     // consent, the virtual keyboard does not.
     if (facilities.portal && offers.remote_desktop_portal && !facilities.keyboard) {
-        if (auto keyboard = PortalKeyboard::create(*facilities.portal, restore_token_file())) {
+        // What the desktop's layout cannot type is pasted, where the clipboard can be lent.
+        std::unique_ptr<PasteClipboard> paste;
+        if (facilities.wayland && offers.data_control) {
+            if (auto lent = WaylandPasteClipboard::create(*facilities.wayland)) {
+                paste = std::move(*lent);
+            }
+        }
+        if (auto keyboard = PortalKeyboard::create(*facilities.portal, restore_token_file(), {},
+                                                   std::move(paste))) {
             facilities.keyboard = std::move(*keyboard);
         } else {
             offers.remote_desktop_portal = false;
@@ -105,6 +120,9 @@ DesktopFacilities desktop_facilities(X11GlobalShortcuts* own_shortcuts, SessionO
     if (facilities.paths.shortcut == domain::ShortcutPath::CommandLine) {
         facilities.wayland_shortcuts = std::make_unique<DesktopBindingShortcuts>(
             no_shortcut.value_or(Sentence(no_shortcut_portal)));
+    } else if (facilities.paths.shortcut == domain::ShortcutPath::GnomeCustomShortcut) {
+        facilities.wayland_shortcuts = std::make_unique<DesktopBindingShortcuts>(
+            no_shortcut.value_or(Sentence(no_shortcut_portal_gnome)));
     }
     facilities.shortcuts = facilities.wayland_shortcuts
                                ? facilities.wayland_shortcuts.get()

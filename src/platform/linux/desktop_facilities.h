@@ -33,8 +33,11 @@ struct DesktopFacilities {
 // compositor's virtual keyboard and data control where it has them, else the RemoteDesktop
 // portal's keyboard and the X11 clipboard through XWayland, and no typing at all where no way
 // exists (the delivery then puts the text on the clipboard); the GlobalShortcuts portal where the
-// desktop has it, else the desktop's own bindings of the command line.
-DesktopFacilities desktop_facilities(X11GlobalShortcuts* own_shortcuts,
-                                     SessionOffers offers = session_offers_from_environment());
+// desktop has it, else the desktop's own bindings of the command line. A portal interface served
+// by another desktop's backend (`backends` tells) is not used.
+DesktopFacilities
+desktop_facilities(X11GlobalShortcuts* own_shortcuts,
+                   SessionOffers offers = session_offers_from_environment(),
+                   const PortalBackends& backends = portal_backends_from_environment());
 
 } // namespace voxlet::platform

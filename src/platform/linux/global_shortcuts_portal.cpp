@@ -2,8 +2,10 @@
 
 #include "platform/linux/global_shortcuts_bindings.h"
 #include "platform/linux/portal_trigger.h"
+#include "platform/linux/shortcut_keys_kde.h"
 
 #include <string_view>
+#include <utility>
 
 namespace voxlet::platform {
 
@@ -14,13 +16,15 @@ constexpr const char* session_interface = "org.freedesktop.portal.Session";
 // The one shortcut this program binds; the desktop keeps its trigger under this id.
 constexpr const char* shortcut_id = "dictation";
 constexpr const char* shortcut_description = "Start and stop a dictation";
+constexpr const char* session_token = "voxlet_dictation";
 
 const char* const session_refused = "The desktop did not open a shortcut session for Voxlet.";
 const char* const bind_cancelled = "The shortcut was not allowed in the desktop's dialog.";
 const char* const bind_failed = "The desktop could not bind Voxlet's shortcut.";
 const char* const no_keys =
-    "The desktop bound no keys to Voxlet's shortcut. Choose them in the desktop's keyboard "
-    "settings.";
+    "The desktop bound no keys to Voxlet's shortcut. Choose them for Voxlet in the desktop's "
+    "keyboard settings, or bind voxlet --start to a key press and voxlet --stop to its release "
+    "there.";
 const char* const session_ended = "The desktop ended Voxlet's shortcut session.";
 
 GVariant* new_options(const std::string& token) {
@@ -65,6 +69,20 @@ std::string trigger_description_of(GVariant* shortcuts) {
         }
     }
     return description;
+}
+
+// The one shortcut with `trigger` as the preferred trigger, as the portal's a(sa{sv}).
+GVariant* new_shortcuts(const std::string& trigger) {
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&properties, "{sv}", "description",
+                          g_variant_new_string(shortcut_description));
+    g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
+                          g_variant_new_string(trigger.c_str()));
+    GVariantBuilder shortcuts;
+    g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
+    g_variant_builder_add(&shortcuts, "(s@a{sv})", shortcut_id, g_variant_builder_end(&properties));
+    return g_variant_builder_end(&shortcuts);
 }
 
 Result<std::string> outcome_of(const std::string& description) {
@@ -120,40 +138,64 @@ Status PortalGlobalShortcuts::register_shortcut(const shortcuts::Accelerator& ac
         m_handler = std::move(handler);
     }
     m_portal.post([this, generation, trigger = *trigger] {
-        end_session();
-        create_session(generation, trigger);
+        if (m_creating) {
+            // The session's name is the same every time, so a second one waits for the first's
+            // answer, which finds itself stale and makes way.
+            m_next = std::pair(generation, trigger);
+            return;
+        }
+        end_session([this, alive = m_alive, generation, trigger] {
+            if (*alive) {
+                create_session(generation, trigger);
+            }
+        });
     });
     return {};
 }
 
 void PortalGlobalShortcuts::create_session(std::uint64_t generation, const std::string& trigger) {
+    m_creating = true;
     m_portal.request(
         shortcuts_interface, "CreateSession",
-        [](const std::string& token) {
+        [trigger](const std::string& token) {
             GVariantBuilder options;
             g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
             g_variant_builder_add(&options, "{sv}", "handle_token",
                                   g_variant_new_string(token.c_str()));
+            // The desktop may keep the binding under the session's name (KDE Plasma names its
+            // shortcut component after it), so every start of the program uses the same one
+            // and finds the keys the user bound before.
             g_variant_builder_add(&options, "{sv}", "session_handle_token",
-                                  g_variant_new_string(token.c_str()));
+                                  g_variant_new_string(session_token));
+            // Plasma 5.27 binds only the shortcuts given here; later versions bind those of
+            // BindShortcuts, which follows.
+            g_variant_builder_add(&options, "{sv}", "shortcuts", new_shortcuts(trigger));
             return g_variant_new("(@a{sv})", g_variant_builder_end(&options));
         },
         [this, alive = m_alive, generation, trigger](PortalResponse response) {
             if (!*alive) {
                 return;
             }
+            m_creating = false;
             const std::string session = session_handle_of(response.results.get());
+            bool stale = false;
+            {
+                const std::lock_guard lock(m_call_mutex);
+                stale = generation != m_generation;
+            }
+            if (stale) {
+                // A newer registration or unregister_all came first: this session goes, and
+                // the newer registration, if any, follows once it has gone.
+                m_portal.close_session(session, [this, alive, next = std::exchange(m_next, {})] {
+                    if (*alive && next) {
+                        create_session(next->first, next->second);
+                    }
+                });
+                return;
+            }
             if (response.answer != PortalAnswer::Granted || session.empty()) {
                 report(generation, fail(session_refused));
                 return;
-            }
-            {
-                const std::lock_guard lock(m_call_mutex);
-                if (generation != m_generation) {
-                    // A newer registration or unregister_all came first: this session is stale.
-                    m_portal.close_session(session);
-                    return;
-                }
             }
             m_session = session;
             m_session_generation = generation;
@@ -161,7 +203,10 @@ void PortalGlobalShortcuts::create_session(std::uint64_t generation, const std::
             subscribe(shortcuts_interface, "Deactivated", PortalConnection::object_path);
             subscribe(shortcuts_interface, "ShortcutsChanged", PortalConnection::object_path);
             subscribe(session_interface, "Closed", m_session.c_str());
-            bind(generation, trigger);
+            // A session of the same name may find its keys bound from an earlier start (Plasma
+            // 5.27 binds them with the session, and keeps them); binding again would open the
+            // desktop's shortcut settings each time, so only a session without keys binds.
+            list(generation, [this, generation, trigger] { bind(generation, trigger); });
         });
 }
 
@@ -170,18 +215,8 @@ void PortalGlobalShortcuts::bind(std::uint64_t generation, const std::string& tr
     m_portal.request(
         shortcuts_interface, "BindShortcuts",
         [session, trigger](const std::string& token) {
-            GVariantBuilder properties;
-            g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
-            g_variant_builder_add(&properties, "{sv}", "description",
-                                  g_variant_new_string(shortcut_description));
-            g_variant_builder_add(&properties, "{sv}", "preferred_trigger",
-                                  g_variant_new_string(trigger.c_str()));
-            GVariantBuilder shortcuts;
-            g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
-            g_variant_builder_add(&shortcuts, "(s@a{sv})", shortcut_id,
-                                  g_variant_builder_end(&properties));
-            return g_variant_new("(o@a(sa{sv})s@a{sv})", session.c_str(),
-                                 g_variant_builder_end(&shortcuts), "", new_options(token));
+            return g_variant_new("(o@a(sa{sv})s@a{sv})", session.c_str(), new_shortcuts(trigger),
+                                 "", new_options(token));
         },
         [this, alive = m_alive, generation](PortalResponse response) {
             if (!*alive) {
@@ -193,7 +228,14 @@ void PortalGlobalShortcuts::bind(std::uint64_t generation, const std::string& tr
                     response.results ? g_variant_lookup_value(response.results.get(), "shortcuts",
                                                               G_VARIANT_TYPE("a(sa{sv})"))
                                      : nullptr);
-                report(generation, outcome_of(trigger_description_of(shortcuts.get())));
+                const std::string description = trigger_description_of(shortcuts.get());
+                if (description.empty()) {
+                    // Plasma 5.27 answers here with none; the session's own list tells what is
+                    // bound.
+                    list(generation, {});
+                    return;
+                }
+                report(generation, checked_outcome(description));
                 return;
             }
             case PortalAnswer::Cancelled:
@@ -206,19 +248,60 @@ void PortalGlobalShortcuts::bind(std::uint64_t generation, const std::string& tr
         });
 }
 
+void PortalGlobalShortcuts::list(std::uint64_t generation, std::function<void()> when_unbound) {
+    const std::string session = m_session;
+    m_portal.request(
+        shortcuts_interface, "ListShortcuts",
+        [session](const std::string& token) {
+            return g_variant_new("(o@a{sv})", session.c_str(), new_options(token));
+        },
+        [this, alive = m_alive, generation,
+         when_unbound = std::move(when_unbound)](PortalResponse response) {
+            if (!*alive) {
+                return;
+            }
+            const GVariantPtr shortcuts(response.answer == PortalAnswer::Granted && response.results
+                                            ? g_variant_lookup_value(response.results.get(),
+                                                                     "shortcuts",
+                                                                     G_VARIANT_TYPE("a(sa{sv})"))
+                                            : nullptr);
+            auto outcome = checked_outcome(trigger_description_of(shortcuts.get()));
+            if (!outcome && when_unbound) {
+                when_unbound();
+                return;
+            }
+            if (response.answer != PortalAnswer::Granted) {
+                report(generation, fail(bind_failed));
+                return;
+            }
+            report(generation, outcome);
+        });
+}
+
+Result<std::string> PortalGlobalShortcuts::checked_outcome(const std::string& description) const {
+    // A description is no proof of keys on Plasma 5.27, whose portal repeats the offered trigger
+    // when its shortcut service gave the keys to another component; that service knows.
+    if (!description.empty()) {
+        if (const auto has_keys = kde_shortcut_has_keys(m_portal.bus(), session_token, shortcut_id);
+            has_keys && !*has_keys) {
+            return fail(no_keys);
+        }
+    }
+    return outcome_of(description);
+}
+
 void PortalGlobalShortcuts::subscribe(const char* interface, const char* signal, const char* path) {
     m_subscriptions.push_back(g_dbus_connection_signal_subscribe(
         m_portal.bus(), PortalConnection::service, interface, signal, path, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, &PortalGlobalShortcuts::on_signal, this, nullptr));
 }
 
-void PortalGlobalShortcuts::end_session() {
+void PortalGlobalShortcuts::end_session(std::function<void()> ended) {
     for (const guint subscription : m_subscriptions) {
         g_dbus_connection_signal_unsubscribe(m_portal.bus(), subscription);
     }
     m_subscriptions.clear();
-    m_portal.close_session(m_session);
-    m_session.clear();
+    m_portal.close_session(std::exchange(m_session, {}), std::move(ended));
 }
 
 void PortalGlobalShortcuts::report(std::uint64_t generation, const Result<std::string>& outcome) {
@@ -259,7 +342,7 @@ void PortalGlobalShortcuts::on_signal(GDBusConnection* /*bus*/, const gchar* /*s
         if (shortcuts->m_session != session) {
             return;
         }
-        shortcuts->report(generation, outcome_of(trigger_description_of(list)));
+        shortcuts->report(generation, shortcuts->checked_outcome(trigger_description_of(list)));
         return;
     }
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(osta{sv})"))) {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace voxlet::platform {
@@ -37,7 +39,11 @@ private:
     // On the portal connection's thread.
     void create_session(std::uint64_t generation, const std::string& trigger);
     void bind(std::uint64_t generation, const std::string& trigger);
-    void end_session();
+    // Reports the keys the session's list holds; without any, runs `when_unbound` instead where
+    // given.
+    void list(std::uint64_t generation, std::function<void()> when_unbound);
+    [[nodiscard]] Result<std::string> checked_outcome(const std::string& description) const;
+    void end_session(std::function<void()> ended = {});
     void report(std::uint64_t generation, const Result<std::string>& outcome);
     void press(std::uint64_t generation, ShortcutState state);
     void subscribe(const char* interface, const char* signal, const char* path);
@@ -58,6 +64,8 @@ private:
     std::string m_session; // the session handle, empty without one
     std::uint64_t m_session_generation = 0;
     std::vector<guint> m_subscriptions; // the session's signals
+    bool m_creating = false;            // a CreateSession awaits its answer
+    std::optional<std::pair<std::uint64_t, std::string>> m_next; // the registration after it
     // Whether this object still exists, for answers that arrive after it went.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,5 +1,7 @@
 #include "platform/linux/keyboard_portal.h"
 
+#include "platform/linux/desktop_layout.h"
+#include "platform/linux/layout_keys.h"
 #include "platform/linux/x11_keys.h"
 
 #include <fcntl.h>
@@ -7,6 +9,8 @@
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace voxlet::platform {
 
@@ -29,6 +33,13 @@ const char* const consent_timeout =
     "The desktop's dialog was not answered in time, so the text was not typed.";
 const char* const keys_failed = "The desktop did not take every typed key.";
 const char* const session_closed = "The desktop ended Voxlet's typing session.";
+const char* const not_in_layout =
+    "The keyboard layout in use cannot type every character of the text, so none of it was typed.";
+constexpr std::uint32_t left_shift = 42;   // evdev's KEY_LEFTSHIFT
+constexpr std::uint32_t left_control = 29; // evdev's KEY_LEFTCTRL
+constexpr std::uint32_t us_v_key = 47;     // evdev's KEY_V
+const char* const paste_not_taken =
+    "The focused program did not take the pasted text, so it was not typed.";
 
 GVariantBuilder options_with(const std::string& token) {
     GVariantBuilder options;
@@ -51,15 +62,15 @@ std::string session_handle_of(GVariant* results) {
 
 } // namespace
 
-Result<std::unique_ptr<PortalKeyboard>> PortalKeyboard::create(PortalConnection& portal,
-                                                               std::filesystem::path token_file,
-                                                               PortalTypingTiming timing) {
+Result<std::unique_ptr<PortalKeyboard>>
+PortalKeyboard::create(PortalConnection& portal, std::filesystem::path token_file,
+                       PortalTypingTiming timing, std::unique_ptr<PasteClipboard> paste) {
     const auto version = portal.interface_version(remote_desktop_interface);
     if (!version) {
         return fail(no_portal);
     }
     std::unique_ptr<PortalKeyboard> keyboard(
-        new PortalKeyboard(portal, std::move(token_file), *version, timing));
+        new PortalKeyboard(portal, std::move(token_file), *version, timing, std::move(paste)));
     {
         const std::lock_guard lock(keyboard->m_mutex);
         keyboard->m_state = SessionState::Starting;
@@ -69,8 +80,10 @@ Result<std::unique_ptr<PortalKeyboard>> PortalKeyboard::create(PortalConnection&
 }
 
 PortalKeyboard::PortalKeyboard(PortalConnection& portal, std::filesystem::path token_file,
-                               std::uint32_t version, PortalTypingTiming timing)
-    : m_portal(portal), m_token_file(std::move(token_file)), m_version(version), m_timing(timing) {}
+                               std::uint32_t version, PortalTypingTiming timing,
+                               std::unique_ptr<PasteClipboard> paste)
+    : m_portal(portal), m_token_file(std::move(token_file)), m_version(version), m_timing(timing),
+      m_paste(std::move(paste)) {}
 
 PortalKeyboard::~PortalKeyboard() {
     // Answers still on their way find the session gone and this object never touched again.
@@ -106,6 +119,121 @@ Result<std::string> PortalKeyboard::ready_session() {
     return Result<std::string>(boost::system::in_place_value, m_session);
 }
 
+namespace {
+
+// One text's keys on their way, each call to the portal made once the one before it answered:
+// the portal hands every call to the compositor as it comes, so calls made together reach the
+// window in any order, a release before its press, and a key stays held.
+struct KeySequence {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> events; // evdev code, pressed or released
+    std::string session;
+
+    std::mutex mutex; // everything below
+    std::condition_variable changed;
+    std::size_t taken = 0;
+    bool finished = false;
+    bool failed = false;
+    bool abandoned = false; // the typing thread stopped waiting
+};
+
+void notify_key(PortalConnection& portal, const std::string& session, std::uint32_t code,
+                std::uint32_t state, std::function<void(Result<GVariantPtr>)> done) {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    portal.call(remote_desktop_interface, "NotifyKeyboardKeycode",
+                g_variant_new("(o@a{sv}iu)", session.c_str(), g_variant_builder_end(&options),
+                              static_cast<gint32>(code), state),
+                std::move(done));
+}
+
+// On the portal connection's thread: sends the next key, or ends the sequence. A sequence that
+// stops early releases the keys it left pressed.
+void send_next(PortalConnection& portal, const std::shared_ptr<KeySequence>& keys,
+               std::vector<std::uint32_t> held) {
+    std::size_t next = 0;
+    bool stop = false;
+    {
+        const std::lock_guard lock(keys->mutex);
+        next = keys->taken;
+        stop = keys->failed || keys->abandoned || next == keys->events.size();
+        if (stop) {
+            keys->finished = true;
+        }
+    }
+    if (stop) {
+        keys->changed.notify_all();
+        for (auto code = held.rbegin(); code != held.rend(); ++code) {
+            notify_key(portal, keys->session, *code, key_released, [](const auto&) {});
+        }
+        return;
+    }
+    const auto [code, state] = keys->events[next];
+    notify_key(portal, keys->session, code, state,
+               [&portal, keys, held = std::move(held), code,
+                state](const Result<GVariantPtr>& reply) mutable {
+                   {
+                       const std::lock_guard lock(keys->mutex);
+                       if (!reply) {
+                           keys->failed = true;
+                       } else {
+                           ++keys->taken;
+                           if (state == key_pressed) {
+                               held.push_back(code);
+                           } else {
+                               std::erase(held, code);
+                           }
+                       }
+                   }
+                   keys->changed.notify_all();
+                   send_next(portal, keys, std::move(held));
+               });
+}
+
+// How much of the text may be in the window: once the portal took a key, part of it may be.
+TypedPart typed_part(const KeySequence& keys) {
+    return keys.taken == 0 ? TypedPart::Nothing : TypedPart::Some;
+}
+
+// A stroke's keys: its modifiers pressed in order, the key pressed and released, the modifiers
+// released in the reverse order.
+void add_stroke(std::vector<std::pair<std::uint32_t, std::uint32_t>>& events,
+                const KeyStroke& stroke) {
+    for (const std::uint32_t modifier : stroke.modifiers) {
+        events.emplace_back(modifier, key_pressed);
+    }
+    events.emplace_back(stroke.key, key_pressed);
+    events.emplace_back(stroke.key, key_released);
+    for (auto modifier = stroke.modifiers.rbegin(); modifier != stroke.modifiers.rend();
+         ++modifier) {
+        events.emplace_back(*modifier, key_released);
+    }
+}
+
+// The characters to type as UTF-8, line breaks as line feeds.
+std::string utf8_of(const std::vector<char32_t>& characters) {
+    std::string out;
+    for (const char32_t c : characters) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 TypingResult PortalKeyboard::type_text(const std::string& text) {
     auto characters = x11::characters_to_type(text);
     if (!characters) {
@@ -116,40 +244,80 @@ TypingResult PortalKeyboard::type_text(const std::string& text) {
     if (!session) {
         return session.error();
     }
-    // Every key goes out in order on one connection; the answer to the last tells that the portal
-    // took them all.
-    struct Outcome {
-        std::promise<bool> all_taken;
-        std::size_t waiting = 0;
-        bool failed = false;
-    };
-    auto outcome = std::make_shared<Outcome>();
-    auto taken = outcome->all_taken.get_future();
-    m_portal.post([this, outcome, session = *session, characters = std::move(*characters)] {
-        outcome->waiting = characters.size() * 2;
-        if (outcome->waiting == 0) {
-            outcome->all_taken.set_value(true);
-            return;
+    // The desktop reads the key codes sent in the layout it has active, and a character that
+    // layout has on no key cannot be typed; so the whole text is looked up in that layout before
+    // any of it is typed, and a text it cannot type whole is pasted whole or not typed at all.
+    const auto layout = LayoutKeys::create(desktop_layout(m_portal.bus()));
+    if (!layout) {
+        return layout.error();
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> events;
+    for (const char32_t character : *characters) {
+        const auto stroke = layout->keys_of(character);
+        if (!stroke) {
+            return paste(*session, utf8_of(*characters), *layout);
         }
-        for (const char32_t character : characters) {
-            const auto symbol = static_cast<gint32>(x11::character_symbol(character));
-            for (const std::uint32_t state : {key_pressed, key_released}) {
-                GVariantBuilder options;
-                g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-                m_portal.call(remote_desktop_interface, "NotifyKeyboardKeysym",
-                              g_variant_new("(o@a{sv}iu)", session.c_str(),
-                                            g_variant_builder_end(&options), symbol, state),
-                              [outcome](const Result<GVariantPtr>& reply) {
-                                  outcome->failed = outcome->failed || !reply;
-                                  if (--outcome->waiting == 0) {
-                                      outcome->all_taken.set_value(!outcome->failed);
-                                  }
-                              });
-            }
+        add_stroke(events, *stroke);
+    }
+    return send_keys(*session, std::move(events));
+}
+
+TypingResult PortalKeyboard::paste(const std::string& session, const std::string& text,
+                                   const LayoutKeys& layout) {
+    if (!m_paste) {
+        return fail(not_in_layout);
+    }
+    // Programs match Control+V by the V of the layout in use, or, where that layout has no V
+    // (Cyrillic, Greek), by the key that holds it in the US layout.
+    const KeyStroke v = layout.keys_of(U'v').value_or(KeyStroke{.key = us_v_key, .modifiers = {}});
+    if (auto lent = m_paste->lend(text); !lent) {
+        return TypingFailure(lent.error());
+    }
+    // Control+V is the paste of nearly every program.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> events{{left_control, key_pressed}};
+    add_stroke(events, v);
+    events.emplace_back(left_control, key_released);
+    const auto sent = send_keys(session, std::move(events));
+    const bool taken =
+        m_paste->give_back_once_taken(sent ? m_timing.paste_wait : std::chrono::milliseconds(0));
+    if (!sent) {
+        return sent;
+    }
+    if (!taken) {
+        return fail(paste_not_taken);
+    }
+    return {};
+}
+
+TypingResult
+PortalKeyboard::send_keys(const std::string& session,
+                          std::vector<std::pair<std::uint32_t, std::uint32_t>> events) {
+    auto keys = std::make_shared<KeySequence>();
+    keys->events = std::move(events);
+    if (m_primed_session != session) {
+        // A new virtual keyboard may drop its first key (GNOME does), so a Shift, which types
+        // nothing, goes first.
+        m_primed_session = session;
+        keys->events.insert(keys->events.begin(),
+                            {{left_shift, key_pressed}, {left_shift, key_released}});
+    }
+    if (keys->events.empty()) {
+        return {};
+    }
+    keys->session = session;
+    m_portal.post([&portal = m_portal, keys] { send_next(portal, keys, {}); });
+    // The limit is on each key, not the text: a long text takes as long as its keys need.
+    std::unique_lock lock(keys->mutex);
+    while (!keys->finished) {
+        const std::size_t taken = keys->taken;
+        if (!keys->changed.wait_for(lock, m_timing.keys_wait,
+                                    [&] { return keys->finished || keys->taken != taken; })) {
+            keys->abandoned = true;
+            return TypingFailure(Sentence(keys_failed), typed_part(*keys));
         }
-    });
-    if (taken.wait_for(m_timing.keys_wait) != std::future_status::ready || !taken.get()) {
-        return fail(keys_failed);
+    }
+    if (keys->failed) {
+        return TypingFailure(Sentence(keys_failed), typed_part(*keys));
     }
     return {};
 }

@@ -264,22 +264,34 @@ void PortalConnection::call(const char* interface, const char* method, GVariant*
         pending);
 }
 
-void PortalConnection::close_session(const std::string& session_handle) {
+void PortalConnection::close_session(const std::string& session_handle,
+                                     std::function<void()> closed) {
     if (session_handle.empty()) {
+        if (closed) {
+            closed();
+        }
         return;
     }
+    struct Closing {
+        PortalConnection* connection;
+        std::function<void()> closed;
+    };
     ++m_calls_in_flight;
     g_dbus_connection_call(
         m_bus.get(), service, session_handle.c_str(), "org.freedesktop.portal.Session", "Close",
         nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, m_cancellable.get(),
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* connection = static_cast<PortalConnection*>(data);
+            const std::unique_ptr<Closing> closing(static_cast<Closing*>(data));
             const GVariantPtr reply(
                 g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr));
+            PortalConnection* connection = closing->connection;
             --connection->m_calls_in_flight;
+            if (!connection->m_stopping && closing->closed) {
+                closing->closed();
+            }
             connection->finish_stopping();
         },
-        this);
+        new Closing{this, std::move(closed)});
 }
 
 } // namespace voxlet::platform

@@ -66,8 +66,10 @@ public:
     void call(const char* interface, const char* method, GVariant* parameters,
               std::function<void(Result<GVariantPtr>)> done);
 
-    // Ends a portal session; nothing more is heard from it. On the connection's thread only.
-    void close_session(const std::string& session_handle);
+    // Ends a portal session; nothing more is heard from it. `closed` runs once the portal
+    // answered (at once without a session), so a session of the same name can follow.
+    // On the connection's thread only.
+    void close_session(const std::string& session_handle, std::function<void()> closed = {});
 
 private:
     struct Request;

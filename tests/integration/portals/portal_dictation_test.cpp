@@ -8,6 +8,7 @@
 #include "platform/fake/fake_platform.h"
 #include "platform/linux/global_shortcuts_portal.h"
 #include "platform/linux/keyboard_portal.h"
+#include "platform/linux/layout_keys.h"
 #include "platform/linux/x11_keys.h"
 #include "program/commands.h"
 #include "program/make_app.h"
@@ -111,13 +112,25 @@ TEST_F(PortalDictation, HoldingTheDesktopsShortcutDictatesAndTypesThroughThePort
     const auto result = last_published();
     ASSERT_EQ(result["phase"], "success") << result.dump();
     EXPECT_EQ(result["delivery"]["inserted"], true) << result.dump();
+    // The text's keys in the US layout (no desktop names another here), after the Shift that
+    // opens a session.
     const auto characters = platform::x11::characters_to_type(result["text"].get<std::string>());
     ASSERT_TRUE(characters);
-    json keys = json::array();
+    const auto layout = platform::LayoutKeys::create({});
+    ASSERT_TRUE(layout);
+    constexpr int shift = 42;
+    json keys = json::array({{shift, 1}, {shift, 0}});
     for (const char32_t character : *characters) {
-        const auto symbol = static_cast<int>(platform::x11::character_symbol(character));
-        keys.push_back({symbol, 1});
-        keys.push_back({symbol, 0});
+        const auto stroke = layout->keys_of(character);
+        ASSERT_TRUE(stroke);
+        for (const auto modifier : stroke->modifiers) {
+            keys.push_back({modifier, 1});
+        }
+        keys.push_back({stroke->key, 1});
+        keys.push_back({stroke->key, 0});
+        for (const auto modifier : stroke->modifiers) {
+            keys.push_back({modifier, 0});
+        }
     }
     EXPECT_EQ(portal.record()["keys"], keys);
 }

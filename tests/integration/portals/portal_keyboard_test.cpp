@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/input-event-codes.h>
 #include <sys/stat.h>
 
 namespace voxlet::testing {
@@ -16,15 +17,37 @@ using platform::PortalKeyboard;
 constexpr int pressed = 1;
 constexpr int released = 0;
 
-// The keys the portal must have taken for `keysyms`: each pressed and released in turn.
-nlohmann::json strokes(std::initializer_list<int> keysyms) {
-    auto keys = nlohmann::json::array();
-    for (const int keysym : keysyms) {
-        keys.push_back({keysym, pressed});
-        keys.push_back({keysym, released});
+// The keys the portal must have taken, by their evdev codes, each pressed and released in turn;
+// a stroke with Shift holds it around its key.
+struct Stroke {
+    int key;
+    bool shift = false;
+};
+nlohmann::json strokes(std::initializer_list<Stroke> keys) {
+    auto out = nlohmann::json::array();
+    for (const auto& stroke : keys) {
+        if (stroke.shift) {
+            out.push_back({KEY_LEFTSHIFT, pressed});
+        }
+        out.push_back({stroke.key, pressed});
+        out.push_back({stroke.key, released});
+        if (stroke.shift) {
+            out.push_back({KEY_LEFTSHIFT, released});
+        }
     }
-    return keys;
+    return out;
 }
+// A session's first text starts with a Shift, which types nothing.
+nlohmann::json first_strokes(std::initializer_list<Stroke> keys) {
+    auto out = strokes({{KEY_LEFTSHIFT}});
+    for (auto& key : strokes(keys)) {
+        out.push_back(key);
+    }
+    return out;
+}
+
+const std::string not_in_layout =
+    "The keyboard layout in use cannot type every character of the text, so none of it was typed.";
 
 class PortalTyping : public ::testing::Test {
 protected:
@@ -42,21 +65,24 @@ protected:
     std::unique_ptr<PortalConnection> connection;
 };
 
-TEST_F(PortalTyping, TypesEachCharacterAsItsKeysym) {
+TEST_F(PortalTyping, TypesEachCharacterWithTheKeysOfTheLayoutInUse) {
+    // No desktop names its layout here, so the text is typed in the US layout.
     start();
     auto typing = keyboard();
+    ASSERT_TRUE(typing->type_text(""));
+    EXPECT_EQ(portal->record()["keys"], strokes({{KEY_LEFTSHIFT}}));
     struct Case {
         const char* name;
         const char* text;
         nlohmann::json keys;
     };
     const Case cases[] = {
-        {"ASCII", "Hi, 5!", strokes({'H', 'i', ',', ' ', '5', '!'})},
-        {"umlauts and the euro", "Ärger €", strokes({0xc4, 'r', 'g', 'e', 'r', ' ', 0x10020ac})},
-        {"CJK", "日本", strokes({0x10065e5, 0x100672c})},
-        {"emoji", "ok 😀", strokes({'o', 'k', ' ', 0x101f600})},
-        {"line feed as Return, tab as Tab", "a\nb\tc", strokes({'a', 0xff0d, 'b', 0xff09, 'c'})},
-        {"a carriage return and line feed are one Return", "a\r\nb", strokes({'a', 0xff0d, 'b'})},
+        {"ASCII with Shift", "Hi, 5!",
+         strokes({{KEY_H, true}, {KEY_I}, {KEY_COMMA}, {KEY_SPACE}, {KEY_5}, {KEY_1, true}})},
+        {"line feed as Return, tab as Tab", "a\nb\tc",
+         strokes({{KEY_A}, {KEY_ENTER}, {KEY_B}, {KEY_TAB}, {KEY_C}})},
+        {"a carriage return and line feed are one Return", "a\r\nb",
+         strokes({{KEY_A}, {KEY_ENTER}, {KEY_B}})},
     };
     for (const auto& c : cases) {
         portal->clear_keys();
@@ -64,10 +90,60 @@ TEST_F(PortalTyping, TypesEachCharacterAsItsKeysym) {
         ASSERT_TRUE(typed) << c.name << ": " << typed.error().text();
         EXPECT_EQ(portal->record()["keys"], c.keys) << c.name;
     }
-    // A null character types nothing at all.
-    portal->clear_keys();
-    EXPECT_FALSE(typing->type_text(std::string("a\0b", 3)));
-    EXPECT_TRUE(portal->record()["keys"].empty());
+    // A text with one character the layout lacks, or a null character, types nothing at all.
+    for (const std::string& text : {std::string("ok \xC3\x84rger"), std::string("ok \xE6\x97\xA5"),
+                                    std::string("ok \xF0\x9F\x98\x80"), std::string("a\0b", 3)}) {
+        portal->clear_keys();
+        const auto typed = typing->type_text(text);
+        ASSERT_FALSE(typed) << text;
+        if (text.size() > 3) {
+            EXPECT_EQ(typed.error().text(), not_in_layout) << text;
+        }
+        EXPECT_TRUE(portal->record()["keys"].empty()) << text;
+    }
+}
+
+// A clipboard lent as a program that pastes, or one that never reads it, would use it.
+struct LentClipboard final : platform::PasteClipboard {
+    explicit LentClipboard(bool reads) : read(reads) {}
+    Status lend(const std::string& text) override {
+        lent.push_back(text);
+        return {};
+    }
+    bool give_back_once_taken(std::chrono::milliseconds) override {
+        ++given_back;
+        return read;
+    }
+    bool read;
+    std::vector<std::string> lent;
+    int given_back = 0;
+};
+
+TEST_F(PortalTyping, ATextTheLayoutCannotTypeIsPastedWholeWithControlV) {
+    start();
+    for (const bool read : {true, false}) {
+        auto clipboard = std::make_unique<LentClipboard>(read);
+        auto* lent = clipboard.get();
+        auto typing = PortalKeyboard::create(*connection, token_file(), {}, std::move(clipboard));
+        ASSERT_TRUE(typing);
+        portal->clear_keys();
+        const auto typed = (*typing)->type_text("caf\xC3\xA9 \xE6\x97\xA5\r\nok");
+        EXPECT_EQ(lent->lent, std::vector<std::string>{"caf\xC3\xA9 \xE6\x97\xA5\nok"});
+        EXPECT_EQ(lent->given_back, 1);
+        auto keys = strokes({{KEY_LEFTSHIFT}});
+        keys.push_back({KEY_LEFTCTRL, pressed});
+        keys.push_back({KEY_V, pressed});
+        keys.push_back({KEY_V, released});
+        keys.push_back({KEY_LEFTCTRL, released});
+        EXPECT_EQ(portal->record()["keys"], keys);
+        if (read) {
+            EXPECT_TRUE(typed);
+        } else {
+            ASSERT_FALSE(typed);
+            EXPECT_EQ(typed.error().text(),
+                      "The focused program did not take the pasted text, so it was not typed.");
+        }
+    }
 }
 
 TEST_F(PortalTyping, AsksForConsentOnceAndKeepsTheTokenForTheUserAlone) {
@@ -84,7 +160,7 @@ TEST_F(PortalTyping, AsksForConsentOnceAndKeepsTheTokenForTheUserAlone) {
     const auto seen = portal->record();
     EXPECT_EQ(seen["consent_asked"], 1);
     EXPECT_EQ(seen["restore_tokens_seen"].size(), 1u);
-    EXPECT_EQ(seen["keys"], strokes({'b'}));
+    EXPECT_EQ(seen["keys"], first_strokes({{KEY_B}}));
 }
 
 TEST_F(PortalTyping, APortalWithoutPersistenceIsAskedEachTimeAndNoTokenIsKept) {
@@ -119,13 +195,13 @@ TEST_F(PortalTyping, ARefusalSaysWhyAndTheNextTextAsksAgain) {
     auto typing = keyboard();
     EXPECT_FALSE(typing->type_text("a"));
     EXPECT_TRUE(typing->type_text("b"));
-    EXPECT_EQ(portal->record()["keys"], strokes({'b'}));
+    EXPECT_EQ(portal->record()["keys"], first_strokes({{KEY_B}}));
 
     // A session the desktop ends is started anew for the next text.
     portal->close_sessions();
     portal->clear_keys();
     EXPECT_TRUE(within_deadline([&] { return typing->type_text("c").has_value(); }));
-    EXPECT_EQ(portal->record()["keys"].back(), nlohmann::json({'c', released}));
+    EXPECT_EQ(portal->record()["keys"], first_strokes({{KEY_C}}));
 }
 
 TEST_F(PortalTyping, ADesktopWithoutThePortalSaysSo) {

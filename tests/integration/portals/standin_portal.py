@@ -74,6 +74,12 @@ INTERFACES = """
       <arg type="a{sv}" name="options" direction="in"/>
       <arg type="o" name="handle" direction="out"/>
     </method>
+    <method name="NotifyKeyboardKeycode">
+      <arg type="o" name="session_handle" direction="in"/>
+      <arg type="a{sv}" name="options" direction="in"/>
+      <arg type="i" name="keycode" direction="in"/>
+      <arg type="u" name="state" direction="in"/>
+    </method>
     <method name="NotifyKeyboardKeysym">
       <arg type="o" name="session_handle" direction="in"/>
       <arg type="a{sv}" name="options" direction="in"/>
@@ -276,7 +282,8 @@ class StandInPortal:
                 return results
             return GLib.Variant("(o)", (self.request(sender, options, method, started),))
 
-        if interface == "RemoteDesktop" and method == "NotifyKeyboardKeysym":
+        if interface == "RemoteDesktop" and method in ("NotifyKeyboardKeysym",
+                                                       "NotifyKeyboardKeycode"):
             session_path, _options, keysym, state = arguments
             session = self.session_of(sender, session_path, interface)
             if not session.started or not session.devices & KEYBOARD:

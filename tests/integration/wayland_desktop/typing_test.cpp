@@ -1,6 +1,7 @@
 #include "held_keys.h"
 #include "platform/linux/clipboard_wayland.h"
 #include "platform/linux/desktop_facilities.h"
+#include "platform/linux/global_shortcuts_bindings.h"
 #include "platform/linux/keyboard_wayland.h"
 #include "support/typing_cases.h"
 #include "wayland_session.h"
@@ -129,6 +130,21 @@ TEST(WaylandSession, TheProgramChoosesTheCompositorsWays) {
                                                                  {"focus", "same_window"}}));
     ASSERT_TRUE(facilities.clipboard->set_text("chosen"));
     EXPECT_EQ(clipboard_as_wayland_clients_see_it(), "chosen");
+}
+
+// In a session whose portal frontend finds KDE's backend (wayland_foreign_portal), as a person
+// running sway who has a KDE program installed has: the frontend offers that backend's shortcut,
+// which no compositor here would ever fire, and its typing through a kwin that is not there.
+TEST(WaylandSession, AnotherDesktopsPortalBackendIsNotUsed) {
+    auto portal = platform::PortalConnection::create();
+    ASSERT_TRUE(portal);
+    ASSERT_TRUE((*portal)->interface_version("org.freedesktop.portal.GlobalShortcuts"))
+        << "the frontend offers the other desktop's shortcut";
+    const auto facilities = platform::desktop_facilities(nullptr);
+    EXPECT_EQ(facilities.paths.shortcut, domain::ShortcutPath::CommandLine);
+    EXPECT_EQ(facilities.paths.typing, domain::TypingPath::VirtualKeyboard);
+    ASSERT_TRUE(facilities.shortcuts->unavailable());
+    EXPECT_EQ(facilities.shortcuts->unavailable()->text(), platform::no_shortcut_portal);
 }
 
 } // namespace

@@ -2,12 +2,12 @@ import type { TextTable } from "../texts";
 import type { DesktopPaths, StateView } from "../types";
 import type { WaylandTexts } from "../waylandTexts";
 import { PermissionBadge } from "./Badge";
-import { swayBindings } from "./desktopPaths";
+import { gnomeCustomShortcut, swayBindings } from "./desktopPaths";
 
 /**
  * How the shortcut reaches Voxlet on a Wayland session: through the desktop's shortcut portal,
  * which binds it and may ask first, or through the desktop's own key bindings that run the
- * command line, shown ready to copy.
+ * command line, shown ready to copy (on GNOME without the portal, its custom shortcut).
  */
 export function ShortcutPathRow({
   t,
@@ -37,6 +37,17 @@ export function ShortcutPathRow({
     );
   }
   const combination = view.settings?.shortcut ?? "Control+Alt+Space";
+  if (desktop.shortcut === "gnome_custom_shortcut") {
+    return (
+      <div className="setup-row" data-testid="shortcut-path" data-path="gnome_custom_shortcut">
+        <h3>{t.shortcut}</h3>
+        <p className="note">{w.shortcutGnome}</p>
+        <pre className="bindings-config" data-testid="gnome-custom-shortcut">
+          {gnomeCustomShortcut(combination, w).join("\n")}
+        </pre>
+      </div>
+    );
+  }
   return (
     <div className="setup-row" data-testid="shortcut-path" data-path="command_line">
       <h3>{t.shortcut}</h3>

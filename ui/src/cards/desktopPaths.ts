@@ -68,3 +68,50 @@ export function swayBindings(shortcut: string): string[] {
     'no_focus [class="Voxlet" title="^Voxlet recording$"]',
   ];
 }
+
+const GNOME_MODIFIERS: Record<string, string> = {
+  control: "Ctrl",
+  ctrl: "Ctrl",
+  alt: "Alt",
+  shift: "Shift",
+  super: "Super",
+  command: "Super",
+  meta: "Super",
+};
+
+const GNOME_KEYS: Record<string, string> = {
+  arrowup: "Up",
+  arrowdown: "Down",
+  arrowleft: "Left",
+  arrowright: "Right",
+};
+
+/** The combination as GNOME's shortcut dialog shows it: "Control+Alt+Space" is "Ctrl+Alt+Space". */
+export function gnomeCombination(shortcut: string): string {
+  return shortcut
+    .split("+")
+    .map((part, index, parts) => {
+      const lower = part.toLowerCase();
+      if (index < parts.length - 1) {
+        return GNOME_MODIFIERS[lower] ?? part;
+      }
+      if (GNOME_KEYS[lower]) {
+        return GNOME_KEYS[lower];
+      }
+      return lower.length === 1 ? lower.toUpperCase() : part.charAt(0).toUpperCase() + part.slice(1);
+    })
+    .join("+");
+}
+
+/**
+ * The fields of the custom shortcut to add in GNOME's keyboard settings. GNOME runs a custom
+ * shortcut when its keys are pressed and never on their release, so one command starts a
+ * dictation and the next press stops it.
+ */
+export function gnomeCustomShortcut(shortcut: string, w: WaylandTexts): string[] {
+  return [
+    `${w.gnomeName} Voxlet`,
+    `${w.gnomeCommand} voxlet --toggle`,
+    `${w.gnomeShortcut} ${gnomeCombination(shortcut)}`,
+  ];
+}

@@ -470,6 +470,24 @@ describe("the desktop's ways on a Wayland session", () => {
     expect(screen.getByTestId("shortcut-unavailable").textContent).toBe(`${en.shortcutUnavailable} ${noPortal}`);
   });
 
+  it.each<["en" | "de", string, string]>([
+    ["en", "Control+Alt+Space", "Name: Voxlet\nCommand: voxlet --toggle\nShortcut: Ctrl+Alt+Space"],
+    ["de", "Command+Shift+ArrowUp", "Name: Voxlet\nBefehl: voxlet --toggle\nTastenkürzel: Super+Shift+Up"],
+    ["en", "Control+Alt+F12", "Name: Voxlet\nCommand: voxlet --toggle\nShortcut: Ctrl+Alt+F12"],
+  ])("GNOME without the shortcut portal (%s, %s): its custom shortcut, toggled by one press", async (language, shortcut, lines) => {
+    const gnomeSentence =
+      "GNOME before version 48 lets no app listen for a shortcut. Add a custom shortcut that runs voxlet --toggle in GNOME's keyboard settings.";
+    const state = view({ ...gnome, shortcut: "gnome_custom_shortcut" }, { available: false, description: gnomeSentence, wayland: true }, language);
+    await mountOpen({ ...state, settings: { ...state.settings, shortcut } }, language === "de" ? de : en);
+    const row = await screen.findByTestId("shortcut-path");
+    expect(row.getAttribute("data-path")).toBe("gnome_custom_shortcut");
+    expect(row.textContent).toContain(waylandTexts[language].shortcutGnome);
+    expect(screen.getByTestId("gnome-custom-shortcut").textContent).toBe(lines);
+    // A press-only shortcut cannot run the release's command, nor is sway's configuration any use.
+    expect(row.textContent).not.toContain("voxlet --stop");
+    expect(screen.queryByTestId("sway-bindings")).toBeNull();
+  });
+
   it.each<[string, StateView["shortcut"], string, string]>([
     ["bound: the keys as the desktop names them", { available: true, description: "Ctrl+Alt+Space", wayland: true }, "available", "Ctrl+Alt+Space"],
     [
