@@ -110,11 +110,11 @@ int main(int argc, char** argv) {
     platform::GioNotifier notifier;
 
     app::Runtime runtime;
-    auto made =
-        program::make_app(platform::Platform{**shell, **tray, paths, *autostart, opener,
-                                             *desktop.shortcuts, credentials, *desktop.clipboard,
-                                             *desktop.keyboard, **audio, notifier, desktop.paths},
-                          runtime.executor(), runtime.blocking_executor(), timings, *addresses);
+    auto made = program::make_app(
+        platform::Platform{**shell, **tray, paths, *autostart, opener, *desktop.shortcuts,
+                           credentials, *desktop.clipboard, *desktop.keyboard, **audio, notifier,
+                           desktop.paths, "linux"},
+        runtime.executor(), runtime.blocking_executor(), timings, *addresses);
     if (!made) {
         return could_not_start(made.error());
     }

@@ -27,6 +27,8 @@ public:
 
     // The ways of typing, the clipboard and the shortcut the desktop session offers.
     const domain::DesktopPaths& desktop_paths() const { return m_platform.desktop_paths; }
+    // The operating system the program runs on, as the service and the page are told it.
+    std::string_view os() const { return m_platform.os; }
 
 private:
     platform::Platform m_platform;

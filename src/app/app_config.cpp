@@ -1,6 +1,7 @@
 #include "app/app_config.h"
 
 #include <boost/url/parse.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 
@@ -81,6 +82,10 @@ Result<ServiceAddresses> service_addresses_from_environment() {
                     " is not an https address; Voxlet opens its web site over https only.");
     }
     return addresses;
+}
+
+nlohmann::json client_description(std::string_view os) {
+    return {{"os", os}, {"arch", client_arch}, {"version", version}};
 }
 
 bool development_build() {

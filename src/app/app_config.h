@@ -2,6 +2,8 @@
 
 #include "base/result.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -18,9 +20,7 @@ extern const std::string_view version;
 inline constexpr std::string_view description = "Voxlet desktop dictation private preview";
 inline constexpr std::string_view release_channel = "preview";
 
-// The system this build runs on, as the service is told: lower-case operating system name and
-// processor architecture.
-inline constexpr std::string_view client_os = "linux";
+// The processor architecture this build runs on, as the service is told it.
 #if defined(__aarch64__)
 inline constexpr std::string_view client_arch = "aarch64";
 #else
@@ -112,6 +112,10 @@ struct ServiceAddresses {
 // The addresses, or why an override cannot be used: the program talks to its service over https
 // only, so an address of another kind is refused before anything is sent.
 Result<ServiceAddresses> service_addresses_from_environment();
+
+// The client description that the service's dictations and usage events carry: the operating
+// system `os` (the platform's), the processor architecture and the version.
+nlohmann::json client_description(std::string_view os);
 
 // True in development builds (VOXLET_DEVELOPMENT): only they honour the test switches of the
 // environment (automation, the dev-server pages, short timings).

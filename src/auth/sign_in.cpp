@@ -48,7 +48,7 @@ Result<tcp::acceptor> open_listener(const asio::any_io_executor& executor) {
 
 asio::awaitable<Result<std::string>> register_client(app::App& app, api::ServiceClient& client,
                                                      const std::string& redirect_uri) {
-    const std::string client_name = "Voxlet Desktop \u00B7 " + std::string(app::client_os);
+    const std::string client_name = "Voxlet Desktop \u00B7 " + std::string(app.os());
     api::ServiceRequest registration{
         .method = verb::post,
         .url = api::api_url(app.addresses(), "/desktop/oauth/register"),

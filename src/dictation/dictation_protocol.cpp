@@ -105,11 +105,9 @@ asio::awaitable<void> send_ping(net::WssStream& socket, Clock::time_point limit)
 asio::awaitable<Result<CreatedDictation>>
 create_dictation(app::App& app, api::ServiceClient& client, const std::string& access_token,
                  const std::string& request_id, const std::string& language) {
-    const json body{
-        {"request_id", request_id},
-        {"language", language},
-        {"client",
-         {{"os", app::client_os}, {"arch", app::client_arch}, {"version", app::version}}}};
+    const json body{{"request_id", request_id},
+                    {"language", language},
+                    {"client", app::client_description(app.os())}};
     api::ServiceRequest request{.method = beast::http::verb::post,
                                 .url = api::api_url(app.addresses(), "/desktop/dictations"),
                                 .bearer_token = access_token,

@@ -13,6 +13,8 @@
 #include "platform/shell.h"
 #include "platform/tray.h"
 
+#include <string_view>
+
 namespace voxlet::platform {
 
 // The operating-system facilities the core uses, and the ways of typing, the clipboard and the
@@ -31,6 +33,9 @@ struct Platform {
     AudioSystem& audio;
     Notifier& notifier;
     domain::DesktopPaths desktop_paths;
+    // The operating system as the service and the page are told it: "linux" or "windows". Each
+    // system's composition names its own.
+    std::string_view os;
 };
 
 } // namespace voxlet::platform

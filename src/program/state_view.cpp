@@ -20,7 +20,7 @@ boost::asio::awaitable<nlohmann::json> state_view(Application& application) {
     const auto shortcut = application.shortcuts.status.get();
     co_return nlohmann::json{
         {"settings", settings::encode_settings(application.settings.values.get())},
-        {"platform", "linux"},
+        {"platform", app.os()},
         // A desktop without global shortcuts (Wayland) is told by the shortcut's state.
         {"wayland", shortcut.wayland.value_or(false)},
         {"desktop", domain::to_json(app.desktop_paths())},

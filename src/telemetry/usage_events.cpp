@@ -32,11 +32,12 @@ boost::asio::awaitable<void> deliver(app::App& app, api::ServiceClient& client, 
 
 } // namespace
 
-nlohmann::json usage_event_body(std::string_view name, const nlohmann::json& properties) {
+nlohmann::json usage_event_body(std::string_view os, std::string_view name,
+                                const nlohmann::json& properties) {
     nlohmann::json body{
         {"event_id", make_uuid_v4()},
         {"event", name},
-        {"client", {{"os", app::client_os}, {"arch", app::client_arch}, {"version", app::version}}},
+        {"client", app::client_description(os)},
     };
     if (properties.is_object()) {
         for (const auto member : allowed_properties) {
@@ -58,10 +59,10 @@ void send_usage_event(app::App& app, UsageEvents& events, std::string_view name,
         events.in_flight.fetch_sub(1);
         return;
     }
-    boost::asio::co_spawn(
-        app.executor(),
-        deliver(app, events.client, std::move(*token), usage_event_body(name, properties)),
-        [&events](const std::exception_ptr&) { events.in_flight.fetch_sub(1); });
+    boost::asio::co_spawn(app.executor(),
+                          deliver(app, events.client, std::move(*token),
+                                  usage_event_body(app.os(), name, properties)),
+                          [&events](const std::exception_ptr&) { events.in_flight.fetch_sub(1); });
 }
 
 } // namespace voxlet::telemetry

@@ -44,8 +44,10 @@ struct UsageEvents {
 void send_usage_event(app::App& app, UsageEvents& events, std::string_view name,
                       const nlohmann::json& properties);
 
-// The request body: a new `event_id`, the `event` name, the `client` (os, arch, version) and,
-// from `properties`, only `permission`, `status`, `code`, `request_id` and `duration_ms`.
-nlohmann::json usage_event_body(std::string_view name, const nlohmann::json& properties);
+// The request body: a new `event_id`, the `event` name, the `client` (the operating system `os`,
+// arch, version) and, from `properties`, only `permission`, `status`, `code`, `request_id` and
+// `duration_ms`.
+nlohmann::json usage_event_body(std::string_view os, std::string_view name,
+                                const nlohmann::json& properties);
 
 } // namespace voxlet::telemetry

@@ -45,11 +45,23 @@ TEST_F(Commands, ArgumentsAreCheckedBeforeTheHandlerRuns) {
     EXPECT_TRUE(t.composed->shortcuts.capture_active.load());
 }
 
+// The page is told the system the platform names, so a Windows user reads the Windows texts.
+TEST(StateView, NamesTheSystemThePlatformRunsOn) {
+    for (const std::string_view os : {"linux", "windows"}) {
+        TestApp t;
+        t.fakes.os = os;
+        ASSERT_TRUE(t.start());
+        const auto view = t.call("get_state");
+        ASSERT_TRUE(view);
+        EXPECT_EQ((*view)["platform"], os);
+    }
+}
+
 TEST_F(Commands, StateViewHasEveryMember) {
     auto view = t.call("get_state");
     ASSERT_TRUE(view);
     EXPECT_EQ(view->size(), 12u);
-    EXPECT_EQ((*view)["platform"], "linux");
+    EXPECT_EQ((*view)["platform"], t.fakes.os);
     EXPECT_EQ((*view)["wayland"], false);
     EXPECT_EQ((*view)["desktop"], (json{{"wayland", false},
                                         {"typing", "x11"},

@@ -52,9 +52,10 @@ TEST(UsageEventBody, CarriesOnlyTheAllowedProperties) {
         {"permission", "microphone"}, {"status", "granted"}, {"code", "none"},
         {"request_id", "r-1"},        {"duration_ms", 1234}, {"text", "secret transcript"},
         {"settings", {{"a", 1}}}};
-    const auto body = usage_event_body("microphone_tested", properties);
+    // The operating system is the one the platform names.
+    const auto body = usage_event_body("windows", "microphone_tested", properties);
     const nlohmann::json expected_client{
-        {"os", "linux"}, {"arch", app::client_arch}, {"version", "0.1.3"}};
+        {"os", "windows"}, {"arch", app::client_arch}, {"version", "0.1.3"}};
     EXPECT_EQ(body["event"], "microphone_tested");
     EXPECT_EQ(body["client"], expected_client);
     for (const char* member : {"permission", "status", "code", "request_id", "duration_ms"}) {
@@ -63,8 +64,8 @@ TEST(UsageEventBody, CarriesOnlyTheAllowedProperties) {
     EXPECT_EQ(body.size(), 8U);
     const std::regex uuid_v4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     EXPECT_TRUE(std::regex_match(body["event_id"].get<std::string>(), uuid_v4));
-    EXPECT_NE(usage_event_body("x", {})["event_id"], body["event_id"]);
-    EXPECT_EQ(usage_event_body("setup_viewed", nlohmann::json::object()).size(), 3U);
+    EXPECT_NE(usage_event_body("linux", "x", {})["event_id"], body["event_id"]);
+    EXPECT_EQ(usage_event_body("linux", "setup_viewed", nlohmann::json::object()).size(), 3U);
 }
 
 } // namespace

@@ -105,6 +105,11 @@ TEST_F(CredentialManagerTest, StoredSecretThatIsNotUtf16IsAFailure) {
 } // namespace voxlet::platform
 
 int main(int argc, char** argv) {
+    // A sign-in as the program stores it, for the installer's round trip (shell_under_wine.py).
+    if (argc == 4 && std::string(argv[1]) == "--write-credential") {
+        voxlet::platform::CredentialManagerStore store;
+        return store.write(argv[2], argv[3]) ? 0 : 1;
+    }
     // The second process of the cross-process test: prints what it reads and ends.
     if (argc == 3 && std::string(argv[1]) == "--read-credential") {
         voxlet::platform::CredentialManagerStore store;

@@ -176,6 +176,17 @@ TEST_F(WindowsDictation, SpokenAudioBecomesTextTypedIntoTheForegroundWindow) {
     const auto record = service_dictations()[0];
     EXPECT_EQ(record["state"], "complete") << record.dump();
     EXPECT_EQ(record["audio"]["finish_received"], true);
+
+    // The service hears of a Windows client, in the dictation and in its usage events.
+    const json client{{"os", "windows"}, {"arch", "x86_64"}, {"version", "0.1.3"}};
+    const auto created = service().requests_to("/desktop/dictations", "POST");
+    ASSERT_EQ(created.size(), 1U);
+    EXPECT_EQ(created[0]["body"]["client"], client) << created[0].dump();
+    ASSERT_TRUE(
+        pump_until([] { return service().requests_to("/desktop/events", "POST").size() >= 2; }));
+    for (const auto& event : service().requests_to("/desktop/events", "POST")) {
+        EXPECT_EQ(event["body"]["client"], client) << event.dump();
+    }
 }
 
 TEST_F(WindowsDictation, QuittingWhileRecordingCancelsOnTheServiceAndEndsCleanly) {

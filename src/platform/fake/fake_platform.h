@@ -14,8 +14,9 @@ struct FakePlatform {
         : paths(std::move(settings_folder)) {}
 
     Platform facilities() {
-        return Platform{shell,       tray,      paths,    autostart, opener,   shortcuts,
-                        credentials, clipboard, keyboard, audio,     notifier, desktop_paths};
+        return Platform{shell,     tray,          paths,     autostart, opener,
+                        shortcuts, credentials,   clipboard, keyboard,  audio,
+                        notifier,  desktop_paths, os};
     }
 
     FakeShell shell;
@@ -31,6 +32,8 @@ struct FakePlatform {
     FakeNotifier notifier;
     // An X11 session's unless a test tells otherwise before composing.
     domain::DesktopPaths desktop_paths;
+    // A Linux build's, unless a test tells otherwise before composing.
+    std::string_view os = "linux";
 };
 
 } // namespace voxlet::platform

@@ -162,7 +162,6 @@ WebView2Shell::~WebView2Shell() {
 
 Result<std::unique_ptr<WebView2Shell>> WebView2Shell::create() {
     if (!runtime_installed()) {
-        show_error_dialog(missing_runtime_sentence);
         return fail(std::string(missing_runtime_sentence));
     }
     // Sizes and positions are physical pixels of the monitor a window is on; failing (set

@@ -23,7 +23,7 @@ struct ICoreWebView2Environment;
 
 namespace voxlet::platform {
 
-// The sentence behind the "no WebView2 runtime" start-up, also shown in the shell's dialog.
+// Why a computer without a WebView2 runtime cannot start the program, and where to get one.
 inline constexpr std::string_view missing_runtime_sentence =
     "Voxlet needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer. "
     "Download it from https://developer.microsoft.com/microsoft-edge/webview2/ and "
@@ -35,8 +35,8 @@ inline constexpr std::string_view missing_runtime_sentence =
 // message loop).
 class WebView2Shell final : public DesktopShell {
 public:
-    // Fails when no WebView2 runtime is installed, after telling the user so in a dialog titled
-    // "Error" (the windows could not show anything without it).
+    // Fails with missing_runtime_sentence when no WebView2 runtime is installed (the windows could
+    // not show anything without it); the program tells the user.
     static Result<std::unique_ptr<WebView2Shell>> create();
     ~WebView2Shell() override;
     WebView2Shell(const WebView2Shell&) = delete;

@@ -26,9 +26,11 @@ struct WindowsFacilities {
     // The set as the application takes it, around `shell`, with Windows' own ways of typing,
     // the clipboard and the shortcut named.
     Platform platform(Shell& shell) {
-        return Platform{shell,       *tray,     paths,    autostart, opener, shortcuts,
-                        credentials, clipboard, keyboard, audio,     *tray,  desktop_paths};
+        return Platform{shell,     *tray,         paths,     autostart, opener,
+                        shortcuts, credentials,   clipboard, keyboard,  audio,
+                        *tray,     desktop_paths, os};
     }
+    static constexpr std::string_view os = "windows";
     static constexpr domain::DesktopPaths desktop_paths{.typing = domain::TypingPath::SendInput,
                                                         .clipboard = domain::ClipboardPath::Win32,
                                                         .shortcut = domain::ShortcutPath::HotKey};

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "account_system.h"
 #include "app/app.h"
 #include "app/command_dispatcher.h"
 #include "app/events.h"
 #include "app/runtime.h"
 #include "local_service.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/linux/credentials_libsecret.h"
 #include "program/commands.h"
 #include "program/make_app.h"
+#include "support/temp_folder.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
@@ -80,7 +81,8 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-// One application wired to the real service and the real secret store; the windows are fakes.
+// One application wired to the real service and the system's real credential store; the windows
+// are fakes.
 class AccountFixture : public ::testing::Test {
 protected:
     AccountFixture() { make_app(); }
@@ -94,8 +96,6 @@ protected:
         app = nullptr;
         composed.reset();
         retired_apps.clear();
-        std::error_code ignored;
-        std::filesystem::remove_all(settings_folder, ignored);
     }
 
     static app::Timings test_timings() {
@@ -126,7 +126,9 @@ protected:
                                  facilities.clipboard,
                                  facilities.keyboard,
                                  facilities.audio,
-                                 facilities.notifier};
+                                 facilities.notifier,
+                                 facilities.desktop_paths,
+                                 system_os()};
         composed = program::make_app(
                        wired, runtime.executor(), runtime.blocking_executor(), test_timings(),
                        app::ServiceAddresses{service().base_url(), service().base_url(),
@@ -205,13 +207,12 @@ protected:
         (void)credentials.remove(service().base_url());
     }
 
-    std::filesystem::path settings_folder = [] {
-        char pattern[] = "/tmp/voxlet-account-settings.XXXXXX";
-        return std::filesystem::path(mkdtemp(pattern));
-    }();
+    TempFolder settings_home;
+    std::filesystem::path settings_folder = settings_home.path();
     platform::FakePlatform platform{settings_folder};
     TestBrowser browser;
-    platform::SecretServiceCredentialStore credentials;
+    std::unique_ptr<platform::CredentialStore> system_store = system_credential_store();
+    platform::CredentialStore& credentials = *system_store;
     std::vector<std::unique_ptr<program::Application>> retired_apps;
     std::unique_ptr<program::Application> composed;
     app::App* app = nullptr;

@@ -1,6 +1,5 @@
 #include "account_fixture.h"
 #include "auth/login_listener.h"
-#include "platform/linux/connection_owners_procfs.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -46,9 +45,13 @@ public:
         std::fflush(stderr);
         dup2(m_saved_out, STDOUT_FILENO);
         dup2(m_saved_err, STDERR_FILENO);
-        std::ifstream file(m_capture_path);
+        // Windows removes no file that is still open.
+        close(m_capture_fd);
         std::stringstream captured;
-        captured << file.rdbuf();
+        {
+            std::ifstream file(m_capture_path);
+            captured << file.rdbuf();
+        }
         std::cout << captured.str() << std::flush;
         std::filesystem::remove(m_capture_path);
 
@@ -79,9 +82,9 @@ LocalService& service() {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new voxlet::testing::SecretWatch());
-    // The sign-in listener asks the kernel's socket tables who is calling, as the program does.
-    voxlet::platform::ProcNetConnectionOwners connection_owners;
-    voxlet::auth::set_connection_owners(&connection_owners);
+    // The sign-in listener asks who is calling, as the program does where the system can tell.
+    const auto connection_owners = voxlet::testing::listener_connection_owners();
+    voxlet::auth::set_connection_owners(connection_owners.get());
     const int status = RUN_ALL_TESTS();
     voxlet::auth::set_connection_owners(nullptr);
     return status;

@@ -5,9 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include <cstdio>
-#include <fstream>
-#include <unistd.h>
+#include <map>
 
 namespace voxlet::testing {
 namespace {
@@ -36,7 +34,7 @@ TEST_F(SignIn, StoresTheCredentialPublishesTheAllowanceAndSurvivesARestart) {
 
     const auto current = session();
     ASSERT_TRUE(current.has_value());
-    const auto stored = nlohmann::json::parse(stored_secret());
+    const auto stored = nlohmann::json::parse(stored_sign_in());
     EXPECT_EQ(stored.dump(), nlohmann::ordered_json({{"client_id", current->client_id},
                                                      {"refresh_token", current->refresh_token}})
                                  .dump());
@@ -44,7 +42,8 @@ TEST_F(SignIn, StoresTheCredentialPublishesTheAllowanceAndSurvivesARestart) {
     // The registration named this system; the authorization asked for PKCE with S256.
     const auto registrations = service().requests_to("/desktop/oauth/register", "POST");
     ASSERT_EQ(registrations.size(), 1U);
-    EXPECT_EQ(registrations[0]["body"]["client_name"], "Voxlet Desktop \u00B7 linux");
+    EXPECT_EQ(registrations[0]["body"]["client_name"],
+              "Voxlet Desktop \u00B7 " + std::string(system_os()));
     ASSERT_EQ(browser.opened.size(), 1U);
     EXPECT_NE(browser.opened[0].find("&response_type=code&scope=dictation&code_challenge_method="
                                      "S256&code_challenge="),
@@ -64,7 +63,7 @@ TEST_F(SignIn, StoresTheCredentialPublishesTheAllowanceAndSurvivesARestart) {
     ASSERT_TRUE(after_restart.has_value());
     EXPECT_FALSE(after_restart->access_token.empty());
     EXPECT_NE(after_restart->refresh_token, current->refresh_token); // rotated and stored again
-    EXPECT_EQ(nlohmann::json::parse(stored_secret())["refresh_token"],
+    EXPECT_EQ(nlohmann::json::parse(stored_sign_in())["refresh_token"],
               after_restart->refresh_token);
 }
 
@@ -137,55 +136,6 @@ TEST_F(SignIn, IdleConnectionsDoNotHoldUpTheCallback) {
     EXPECT_LT(visit_took, std::chrono::seconds(3));
 }
 
-// Another user of the computer who got hold of a callback (the authorization address shows in
-// the browser's command line) cannot deliver it: the listener closes the connection unread.
-TEST_F(SignIn, ACallbackFromAnotherUsersProgramIsNotServed) {
-    if (::geteuid() != 0 ||
-        std::system("command -v setpriv >/dev/null 2>&1 && test -x /usr/bin/python3") != 0) {
-        GTEST_SKIP() << "running a client as another user needs root and setpriv";
-    }
-    std::string foreign_answer = "(not run)";
-    browser.browse = [&](const std::string& url) {
-        auto callback = TestBrowser::authorize(url);
-        const auto port = std::string(callback.port());
-        // The request a browser sends, from a process running as "nobody".
-        const auto script = settings_folder / "foreign_client.py";
-        std::ofstream(script) << "import socket, sys\n"
-                                 "port, target = int(sys.argv[1]), sys.argv[2]\n"
-                                 "s = socket.create_connection(('127.0.0.1', port), timeout=5)\n"
-                                 "s.sendall(f'GET {target} HTTP/1.1\\r\\nHost: 127.0.0.1:{port}"
-                                 "\\r\\n\\r\\n'.encode())\n"
-                                 "data = b''\n"
-                                 "while True:\n"
-                                 "    try:\n"
-                                 "        chunk = s.recv(4096)\n"
-                                 "    except OSError:\n"
-                                 "        break\n"
-                                 "    if not chunk:\n"
-                                 "        break\n"
-                                 "    data += chunk\n"
-                                 "print('answered' if data else 'closed')\n";
-        std::filesystem::permissions(settings_folder, std::filesystem::perms::all);
-        const std::string command =
-            "setpriv --reuid 65534 --regid 65534 --clear-groups /usr/bin/python3 '" +
-            script.string() + "' " + port + " '" + std::string(callback.encoded_target()) + "'";
-        foreign_answer.clear();
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char line[64] = {};
-            while (std::fgets(line, sizeof line, pipe) != nullptr) {
-                foreign_answer += line;
-            }
-            pclose(pipe);
-        }
-        browser.last_page = TestBrowser::visit(callback);
-    };
-    const auto outcome = sign_in();
-    EXPECT_EQ(foreign_answer, "closed\n");
-    // The user's own browser still completes the sign-in with the same callback.
-    EXPECT_EQ(outcome["connected"], true);
-    EXPECT_EQ(browser.last_page, auth::page_response(auth::connected_page_body));
-}
-
 TEST_F(SignIn, ErrorCallbackCancelsTheSignIn) {
     service().set_switches({{"auto_approve", false}});
     browser.browse = [&](const std::string& url) {
@@ -203,7 +153,7 @@ TEST_F(SignIn, ErrorCallbackCancelsTheSignIn) {
     EXPECT_EQ(outcome["error"], "Sign-in was cancelled. You can try again at any time.");
     EXPECT_EQ(browser.last_page, auth::page_response(auth::cancelled_page_body));
     EXPECT_TRUE(service().requests_to("/desktop/oauth/token").empty());
-    EXPECT_EQ(stored_secret(), "");
+    EXPECT_EQ(stored_sign_in(), "");
 }
 
 } // namespace

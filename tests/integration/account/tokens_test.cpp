@@ -37,13 +37,13 @@ TEST_F(Tokens, ConcurrentCallersShareOneRefresh) {
     ASSERT_TRUE(second.has_value()) << second.error().text();
     EXPECT_EQ(*first, *second);
     EXPECT_EQ(service().requests_to("/desktop/oauth/token", "POST").size(), 1U);
-    EXPECT_EQ(nlohmann::json::parse(stored_secret())["refresh_token"], session()->refresh_token);
+    EXPECT_EQ(nlohmann::json::parse(stored_sign_in())["refresh_token"], session()->refresh_token);
 }
 
 TEST_F(Tokens, FailedRefreshKeepsSessionAndCredential) {
     sign_in_with_stale_token();
     const auto before = session();
-    const auto stored_before = stored_secret();
+    const auto stored_before = stored_sign_in();
     service().add_fault(
         {{"path", "/desktop/oauth/token"},
          {"times", 1},
@@ -54,7 +54,7 @@ TEST_F(Tokens, FailedRefreshKeepsSessionAndCredential) {
     ASSERT_FALSE(token.has_value());
     EXPECT_EQ(token.error().text(), "Try later.");
     EXPECT_EQ(session()->refresh_token, before->refresh_token);
-    EXPECT_EQ(stored_secret(), stored_before);
+    EXPECT_EQ(stored_sign_in(), stored_before);
 
     // The next request tries again and succeeds.
     EXPECT_TRUE(run(auth::current_access_token(*app, composed->service_client, composed->account))
@@ -101,7 +101,7 @@ TEST_F(Tokens, SignOutWhileTheServiceIsDownStillDeletesTheCredential) {
 
     const auto answer = command("sign_out");
     ASSERT_TRUE(answer.has_value()) << answer.error().text();
-    EXPECT_EQ(stored_secret(), "");
+    EXPECT_EQ(stored_sign_in(), "");
     EXPECT_FALSE(session().has_value());
     EXPECT_FALSE(std::filesystem::exists(settings_folder / "pending-result.json"));
     const auto states = platform.shell.events_named(app::events::account_state);

@@ -374,6 +374,20 @@ describe("texts for the desktop", () => {
     await mount({ get_state: sampleView({ platform: "windows", permissions: { microphone: "unknown" } }) });
     expect(await screen.findByText(en.typingPermissionOther)).toBeTruthy();
     expect(screen.getByText(en.clipboardPermissionBody)).toBeTruthy();
+    expect(document.body.textContent).not.toMatch(/X11|Wayland|voxlet --/);
+  });
+
+  it("offers Windows' microphone settings when the microphone is blocked there, and not on Linux", async () => {
+    const blocked = { microphone: "unavailable", insertion: "available" };
+    await mount({ get_state: sampleView({ platform: "windows", permissions: blocked }) });
+    fireEvent.click(await screen.findByRole("button", { name: en.permission }));
+    await waitFor(() =>
+      expect(core.calls).toContainEqual({ command: "open_page", args: { page: "microphone" } }),
+    );
+    cleanup();
+    await mount({ get_state: sampleView({ platform: "linux", permissions: blocked }) });
+    await screen.findByText(linuxTexts.en.typingPermissionOther);
+    expect(screen.queryByRole("button", { name: en.permission })).toBeNull();
   });
 });
 
