@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
         platform::Platform{shell, facilities.tray, facilities.paths, facilities.autostart,
                            facilities.opener, facilities.shortcuts, facilities.credentials,
                            facilities.clipboard, facilities.keyboard, facilities.audio,
-                           facilities.notifier, facilities.desktop_paths},
+                           facilities.notifier, facilities.desktop_paths, "linux"},
         runtime.executor(), runtime.blocking_executor(), app::Timings{},
         app::ServiceAddresses{service.base_url(), service.base_url(), service.ca_file()});
     if (!made) {

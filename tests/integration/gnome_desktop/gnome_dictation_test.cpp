@@ -39,7 +39,7 @@ protected:
                        platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart,
                                           fakes.opener, *facilities.shortcuts, fakes.credentials,
                                           fakes.clipboard, *facilities.keyboard, fakes.audio,
-                                          fakes.notifier, facilities.paths},
+                                          fakes.notifier, facilities.paths, "linux"},
                        runtime.executor(), runtime.blocking_executor(), app::Timings{},
                        app::ServiceAddresses{service().base_url(), service().base_url(),
                                              service().ca_file()})

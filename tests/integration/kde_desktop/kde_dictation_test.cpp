@@ -49,7 +49,8 @@ protected:
                                        .clipboard = domain::ClipboardPath::DataControl,
                                        .shortcut = domain::ShortcutPath::GlobalShortcutsPortal,
                                        .focus = domain::FocusRule::CurrentFocus,
-                                   }},
+                                   },
+                                   "linux"},
                 runtime.executor(), runtime.blocking_executor(), app::Timings{},
                 app::ServiceAddresses{service().base_url(), service().base_url(),
                                       service().ca_file()})

@@ -47,7 +47,8 @@ protected:
                                        .clipboard = domain::ClipboardPath::X11Selection,
                                        .shortcut = domain::ShortcutPath::GlobalShortcutsPortal,
                                        .focus = domain::FocusRule::CurrentFocus,
-                                   }},
+                                   },
+                                   "linux"},
                 runtime.executor(), runtime.blocking_executor(), timings(),
                 app::ServiceAddresses{service().base_url(), service().base_url(),
                                       service().ca_file()})

@@ -23,7 +23,8 @@ protected:
             program::make_app(
                 platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart,
                                    fakes.opener, fakes.shortcuts, fakes.credentials, clipboard,
-                                   keyboard, fakes.audio, fakes.notifier, domain::DesktopPaths{}},
+                                   keyboard, fakes.audio, fakes.notifier, domain::DesktopPaths{},
+                                   "linux"},
                 runtime.executor(), runtime.blocking_executor(), app::Timings{},
                 app::ServiceAddresses{"https://api.example.test", "https://site.example.test", ""})
                 .value();

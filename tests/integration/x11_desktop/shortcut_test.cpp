@@ -170,15 +170,15 @@ class GlobalShortcut : public ::testing::Test {
 protected:
     GlobalShortcut() {
         service().reset();
-        composed =
-            program::make_app(
-                platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart,
-                                   fakes.opener, shortcuts, fakes.credentials, fakes.clipboard,
-                                   keyboard, fakes.audio, fakes.notifier, domain::DesktopPaths{}},
-                runtime.executor(), runtime.blocking_executor(), timings(),
-                app::ServiceAddresses{service().base_url(), service().base_url(),
-                                      service().ca_file()})
-                .value();
+        composed = program::make_app(
+                       platform::Platform{fakes.shell, fakes.tray, fakes.paths, fakes.autostart,
+                                          fakes.opener, shortcuts, fakes.credentials,
+                                          fakes.clipboard, keyboard, fakes.audio, fakes.notifier,
+                                          domain::DesktopPaths{}, "linux"},
+                       runtime.executor(), runtime.blocking_executor(), timings(),
+                       app::ServiceAddresses{service().base_url(), service().base_url(),
+                                             service().ca_file()})
+                       .value();
         app = &composed->app;
         settings::Settings initial;
         initial.output = settings::Output::Clipboard;

@@ -179,6 +179,18 @@ describe("overlay in preview mode", () => {
     await page.getByRole("button", { name: "Copy text" }).click();
     await page.getByText("Ready when you are").waitFor();
     assert.match(await page.evaluate(() => navigator.clipboard.readText()), /design review/);
+
+    // The bar's bold line is cut only where it is longer than its 200 pixels; the line of a
+    // delivered text is not.
+    await page.setViewportSize({ width: 360, height: 76 });
+    await preview("save_settings", { settings: { ...settings, output: "clipboard" } });
+    await preview("start_dictation");
+    await page.getByText("Listening").waitFor();
+    await preview("stop_dictation");
+    await page.getByText("Your words are ready").waitFor();
+    await screenshot(page, "overlay-success");
+    const phase = page.getByTestId("phase");
+    assert.ok(await phase.evaluate((element) => element.scrollWidth <= element.clientWidth));
     assert.deepEqual(errors, []);
     await context.close();
   });
