@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
+#include <sched.h>
 #include <thread>
 #include <whisper.h>
 
@@ -96,8 +97,15 @@ std::vector<float> samples_of_pcm16(std::string_view audio) {
 }
 
 int default_whisper_threads() {
-    unsigned cores = std::thread::hardware_concurrency();
-    return static_cast<int>(std::clamp(cores, 1U, 8U));
+    // The processors this process may run on (a container's or taskset's share), not all the
+    // machine has: ggml's workers wait for each other at every step, so one thread more than
+    // there are processors to run it makes a decode many times slower, not faster.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    int cores = sched_getaffinity(0, sizeof(allowed), &allowed) == 0
+                    ? CPU_COUNT(&allowed)
+                    : static_cast<int>(std::thread::hardware_concurrency());
+    return std::clamp(cores, 1, 8);
 }
 
 int WhisperRecogniser::audio_context_for(std::size_t samples) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -76,22 +77,25 @@ TEST(WhisperReference, SameTokensAsWhisperCli) {
     };
     ScratchFolder folder;
     for (const Case& row : cases) {
-        SCOPED_TRACE(std::string(row.language) + ", " + std::to_string(row.threads) + " threads");
+        // Never more threads than processors to run them: ggml's workers wait for each other at
+        // every step, and a thread left without a processor stalls the whole decode.
+        const int threads = std::min(row.threads, default_whisper_threads());
+        SCOPED_TRACE(std::string(row.language) + ", " + std::to_string(threads) + " threads");
         std::string pcm = spoken(row.sentence);
         if (pcm.empty()) {
             GTEST_SKIP() << "flite or sox is not installed.";
         }
-        auto recogniser = WhisperRecogniser::load(model, row.threads);
+        auto recogniser = WhisperRecogniser::load(model, threads);
         ASSERT_TRUE(recogniser) << recogniser.error().text;
         auto decoded = (*recogniser)->decode(samples_of_pcm16(pcm), row.language);
         ASSERT_TRUE(decoded) << decoded.error().text;
-        EXPECT_EQ(decoded->threads, row.threads);
+        EXPECT_EQ(decoded->threads, threads);
         ASSERT_FALSE(decoded->tokens.empty());
 
         auto wav = folder.path() / "speech.wav";
         write_wav(wav, pcm);
         auto reference =
-            reference_tokens(model, wav, row.language, row.threads, decoded->audio_context, folder);
+            reference_tokens(model, wav, row.language, threads, decoded->audio_context, folder);
         ASSERT_FALSE(reference.empty());
         // whisper-cli joins the tokens that together make one UTF-8 character into one entry
         // with the first one's id; the recogniser's tokens are grouped the same way to compare.
